@@ -1,0 +1,104 @@
+// The console layer shared by the five programs: integer entry, input discard, the final pause and
+// buffered output. Everything that differs between POSIX and Windows lives in console.cpp.
+//
+// Output is buffered and written out only when the program is about to wait for input, before the
+// final pause, when the buffer is full, and at exit: a prompt is always on screen (or in the pipe)
+// before the program waits, and a long piped run costs one write call per buffer of output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace console
+{
+
+// Writes text or a number in plain decimal ("-12", "0", "15") to standard output.
+void write(std::string_view text);
+void write(std::int64_t number);
+
+// Writes the prompt and reads one decimal integer after it, the way "%d" reads: white space is
+// skipped, then an optional sign and digits are taken; what follows stays pending for the next
+// read. A bad entry (no digit where a number must start, or a number outside the 32-bit range) is
+// dropped with the rest of its line and the prompt is written again. At the end of input the
+// program ends at once with exit status 0.
+std::int32_t ask(std::string_view prompt);
+
+// Like ask, but between the prompt and every read it drops what was typed ahead, so that the entry
+// comes from a line typed after the prompt. On a terminal that is all pending input; from a pipe or
+// a file it is the rest of the line already started, so each input line stands for one answer.
+std::int32_t ask_fresh(std::string_view prompt);
+
+// Keeps the console window open until the user presses a key; then returns. It does nothing when
+// nobody is there to press one (input or output is not a terminal).
+void pause();
+
+// A sum of 32-bit entries that stays exact however many are added: a 128-bit two's complement
+// number kept in two words, since a count of entries that has no bound can outgrow 64 bits.
+class Total
+{
+  public:
+    Total& operator+=(std::int32_t value)
+    {
+        const auto addend = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        const std::uint64_t before = low_;
+        low_ += addend;
+        high_ += (value < 0 ? ~std::uint64_t{0} : 0) + (low_ < before ? 1 : 0);
+        return *this;
+    }
+
+  private:
+    std::uint64_t low_ = 0;
+    std::uint64_t high_ = 0;
+    friend void write(const Total& total);
+};
+void write(const Total& total);
+
+// The integer entry on its own, over any source of bytes, so that it can be tried without a
+// console. A source fills up to `capacity` bytes and returns how many; 0 means the input ended.
+class Reader
+{
+  public:
+    using Fill = std::size_t (*)(void* context, char* buffer, std::size_t capacity);
+    constexpr Reader(Fill fill, void* context, char* buffer, std::size_t capacity)
+        : fill_(fill), context_(context), buffer_(buffer), capacity_(capacity)
+    {
+    }
+
+    // The next byte without taking it, or -1 at the end of input.
+    int peek()
+    {
+        if (next_ == end_ && !refill())
+            return -1;
+        return static_cast<unsigned char>(buffer_[next_]);
+    }
+    void take() { last_ = buffer_[next_++]; }
+
+    // Whether the last byte taken was a line break; also true before anything was taken.
+    bool at_line_start() const { return last_ == '\n'; }
+    // Forgets what has been received and not yet taken.
+    void drop_buffered() { next_ = end_; }
+
+  private:
+    bool refill();
+
+    Fill fill_;
+    void* context_;
+    char* buffer_;
+    std::size_t capacity_;
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    char last_ = '\n';
+};
+
+enum class Entry { number, bad, end };
+
+// Reads one entry as described at ask. On Entry::bad the entry and the rest of its line, line break
+// included, have been taken; Entry::end means the input ended before an entry was complete.
+Entry read_integer(Reader& in, std::int32_t& value);
+
+// Takes everything up to and including the next line break; false if the input ended first.
+bool drop_line(Reader& in);
+
+} // namespace console
