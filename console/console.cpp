@@ -45,25 +45,13 @@ bool write_output(const char* bytes, std::size_t length)
     return true;
 }
 
-bool input_is_terminal()
-{
-    return _isatty(0) != 0;
-}
-bool output_is_terminal()
-{
-    return _isatty(1) != 0;
-}
+bool input_is_terminal() { return _isatty(0) != 0; }
+bool output_is_terminal() { return _isatty(1) != 0; }
 
-void drop_terminal_input()
-{
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-}
+void drop_terminal_input() { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
 
 // The console's own PAUSE: its text, its key handling. The command is fixed; nothing reaches it.
-void wait_for_key()
-{
-    (void)std::system("PAUSE");
-}
+void wait_for_key() { (void)std::system("PAUSE"); }
 
 #else
 
@@ -105,19 +93,10 @@ bool write_output(const char* bytes, std::size_t length)
     return true;
 }
 
-bool input_is_terminal()
-{
-    return isatty(0) != 0;
-}
-bool output_is_terminal()
-{
-    return isatty(1) != 0;
-}
+bool input_is_terminal() { return isatty(0) != 0; }
+bool output_is_terminal() { return isatty(1) != 0; }
 
-void drop_terminal_input()
-{
-    tcflush(0, TCIFLUSH);
-}
+void drop_terminal_input() { tcflush(0, TCIFLUSH); }
 
 // POSIX has no PAUSE command: write the prompt Windows writes and wait for one key press. The
 // terminal goes into non-canonical mode without echo, signal keys, flow control or literal-next,
@@ -177,10 +156,7 @@ void flush()
         std::_Exit(0);
 }
 
-Output::~Output()
-{
-    flush();
-}
+Output::~Output() { flush(); }
 
 // ---- Standard input -------------------------------------------------------------------------
 
@@ -227,43 +203,8 @@ std::int32_t ask(std::string_view prompt, bool fresh)
     }
 }
 
-// Writes a 128-bit magnitude, given as two words, in decimal.
-void write_magnitude(bool negative, std::uint64_t high, std::uint64_t low)
-{
-    // Divide by 10^9 over four 32-bit limbs, most significant first, collecting 9 digits a time.
-    std::uint32_t limbs[4] = {
-        static_cast<std::uint32_t>(high >> 32), static_cast<std::uint32_t>(high),
-        static_cast<std::uint32_t>(low >> 32), static_cast<std::uint32_t>(low)};
-    char text[41];
-    std::size_t start = sizeof text;
-    bool more = true;
-    while (more) {
-        std::uint64_t remainder = 0;
-        more = false;
-        for (auto& limb : limbs) {
-            const std::uint64_t current = remainder << 32 | limb;
-            limb = static_cast<std::uint32_t>(current / 1000000000);
-            remainder = current % 1000000000;
-            more = more || limb != 0;
-        }
-        for (int digit = 0; digit < 9 && (more || remainder != 0 || digit == 0); ++digit) {
-            text[--start] = static_cast<char>('0' + remainder % 10);
-            remainder /= 10;
-        }
-    }
-    if (negative)
-        text[--start] = '-';
-    write(std::string_view(text + start, sizeof text - start));
-}
-
-bool is_space(int c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool is_digit(int c)
-{
-    return c >= '0' && c <= '9';
-}
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
@@ -282,13 +223,10 @@ void write(std::string_view text)
     output.length += text.size();
 }
 
-void write(std::int64_t number)
-{
-    const auto bits = static_cast<std::uint64_t>(number);
-    write_magnitude(number < 0, 0, number < 0 ? 0 - bits : bits);
-}
+void write(std::int64_t number) { write(decimal(Total(number)).view()); }
+void write(const Total& total) { write(decimal(total).view()); }
 
-void write(const Total& total)
+Decimal decimal(const Total& total)
 {
     const bool negative = total.high_ >> 63 != 0;
     std::uint64_t high = total.high_;
@@ -297,17 +235,35 @@ void write(const Total& total)
         low = ~low + 1;
         high = ~high + (low == 0 ? 1 : 0);
     }
-    write_magnitude(negative, high, low);
+    // Divide the magnitude by 10^9 over four 32-bit limbs, most significant first, and collect
+    // the remainders: nine digits each, the last (most significant) without leading zeros.
+    std::uint32_t limbs[4] = {
+        static_cast<std::uint32_t>(high >> 32), static_cast<std::uint32_t>(high),
+        static_cast<std::uint32_t>(low >> 32), static_cast<std::uint32_t>(low)};
+    Decimal result{};
+    result.start = sizeof result.text;
+    bool more = true;
+    while (more) {
+        std::uint64_t remainder = 0;
+        more = false;
+        for (auto& limb : limbs) {
+            const std::uint64_t current = remainder << 32 | limb;
+            limb = static_cast<std::uint32_t>(current / 1000000000);
+            remainder = current % 1000000000;
+            more = more || limb != 0;
+        }
+        for (int digit = 0; digit < 9 && (more || remainder != 0 || digit == 0); ++digit) {
+            result.text[--result.start] = static_cast<char>('0' + remainder % 10);
+            remainder /= 10;
+        }
+    }
+    if (negative)
+        result.text[--result.start] = '-';
+    return result;
 }
 
-std::int32_t ask(std::string_view prompt)
-{
-    return ask(prompt, false);
-}
-std::int32_t ask_fresh(std::string_view prompt)
-{
-    return ask(prompt, true);
-}
+std::int32_t ask(std::string_view prompt) { return ask(prompt, false); }
+std::int32_t ask_fresh(std::string_view prompt) { return ask(prompt, true); }
 
 void pause()
 {

@@ -38,6 +38,10 @@ void pause();
 class Total
 {
   public:
+    constexpr Total(std::int64_t start = 0)
+        : low_(static_cast<std::uint64_t>(start)), high_(start < 0 ? ~std::uint64_t{0} : 0)
+    {
+    }
     Total& operator+=(std::int32_t value)
     {
         const auto addend = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
@@ -48,11 +52,19 @@ class Total
     }
 
   private:
-    std::uint64_t low_ = 0;
-    std::uint64_t high_ = 0;
-    friend void write(const Total& total);
+    std::uint64_t low_;
+    std::uint64_t high_;
+    friend struct Decimal decimal(const Total& total);
 };
 void write(const Total& total);
+
+// The decimal text of a number, as write writes it.
+struct Decimal {
+    char text[41];
+    std::size_t start;
+    std::string_view view() const { return {text + start, sizeof text - start}; }
+};
+Decimal decimal(const Total& total);
 
 // The integer entry on its own, over any source of bytes, so that it can be tried without a
 // console. A source fills up to `capacity` bytes and returns how many; 0 means the input ended.

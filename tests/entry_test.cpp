@@ -1,0 +1,220 @@
+// The integer entry on its own, fed from bytes in chunks of every size that matters, and the
+// decimal text of sums.
+#include "console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+using console::Entry;
+
+struct Bytes {
+    std::string data;
+    std::size_t chunk;
+    std::size_t at = 0;
+    int fills = 0;
+};
+
+std::size_t fill_from_bytes(void* context, char* buffer, std::size_t capacity)
+{
+    auto& bytes = *static_cast<Bytes*>(context);
+    ++bytes.fills;
+    const std::size_t count = std::min({capacity, bytes.chunk, bytes.data.size() - bytes.at});
+    std::memcpy(buffer, bytes.data.data() + bytes.at, count);
+    bytes.at += count;
+    return count;
+}
+
+// Reads entries until the end of input and tells what came: "12 bad -5 end".
+std::string entries(const std::string& input, std::size_t chunk, std::size_t capacity)
+{
+    Bytes bytes{input, chunk};
+    std::string buffer(capacity, '\0');
+    console::Reader in(fill_from_bytes, &bytes, buffer.data(), buffer.size());
+    std::string trace;
+    for (int guard = 0; guard < 1000; ++guard) {
+        std::int32_t value = 0;
+        switch (console::read_integer(in, value)) {
+        case Entry::number:
+            trace += std::to_string(value) + " ";
+            break;
+        case Entry::bad:
+            trace += "bad ";
+            break;
+        case Entry::end:
+            return trace + "end";
+        }
+    }
+    return trace + "spins";
+}
+
+struct Case {
+    const char* input;
+    const char* read;
+};
+
+// clang-format off
+const Case cases[] = {
+    {"", "end"},
+    {"42", "42 end"},
+    {"42\n", "42 end"},
+    {"  \t\n\v\f\r 7 \n", "7 end"},
+    {"+5 -5 -0 +0", "5 -5 0 0 end"},
+    {"1 2\n3\n", "1 2 3 end"},
+    {"12abc\n4\n", "12 bad 4 end"},            // "abc" stays pending, then is a bad entry
+    {"abc def\n4\n", "bad 4 end"},              // a bad entry takes its whole line
+    {"x\ny\n", "bad bad end"},
+    {"-\n", "bad end"},
+    {"- 3\n9\n", "bad 9 end"},                  // the sign must touch its digits
+    {"+-3\n1\n", "bad 1 end"},
+    {"--3\n1\n", "bad 1 end"},
+    {"2147483647 -2147483648", "2147483647 -2147483648 end"},
+    {"2147483648\n1", "bad 1 end"},
+    {"-2147483649\n1", "bad 1 end"},
+    {"4294967296\n1", "bad 1 end"},            // would wrap to 0 in 32 bits
+    {"4294967297\n1", "bad 1 end"},            // would wrap to 1
+    {"99999999999999999999999999999999 1\n2", "bad 2 end"},
+    {"000000000000000000000000000000012\n", "12 end"},
+    {"-000000000000000000000002147483648\n", "-2147483648 end"},
+    {"7\r\n8\r\n", "7 8 end"},
+    {"abc", "end"},                             // a bad entry with no line left to ask again from
+    {"5\nabc", "5 end"},
+    {"0x10\n", "0 bad end"},                    // decimal only: 0, then "x10" is bad
+    {"1.5\n2\n", "1 bad 2 end"},
+    {"1,5\n", "1 bad end"},
+    {"\xff\xfe\n3\n", "bad 3 end"},
+    {"\x80" "5\n", "bad end"},
+};
+// clang-format on
+
+TEST(IntegerEntry, ReadsLikePercentDWhateverTheChunks)
+{
+    // Chunks and buffers of one byte put every boundary between a sign, a digit and a line break.
+    const std::size_t chunks[] = {1, 2, 3, 7, 4096};
+    const std::size_t capacities[] = {1, 2, 5, 65536};
+    for (const Case& c : cases)
+        for (std::size_t chunk : chunks)
+            for (std::size_t capacity : capacities)
+                EXPECT_EQ(entries(c.input, chunk, capacity), c.read)
+                    << "input \"" << c.input << "\", chunks of " << chunk << ", buffer of "
+                    << capacity;
+}
+
+TEST(IntegerEntry, StopsBeforeTheFirstOtherCharacter)
+{
+    Bytes bytes{"-12;\n", 4096};
+    char buffer[16];
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    std::int32_t value = 0;
+    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    EXPECT_EQ(value, -12);
+    EXPECT_EQ(in.peek(), ';');
+    EXPECT_FALSE(in.at_line_start());
+}
+
+TEST(IntegerEntry, BadEntryLeavesTheStreamJustPastTheLineBreak)
+{
+    Bytes bytes{"12345678901 x\nnext", 4096};
+    char buffer[4];
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    std::int32_t value = 0;
+    ASSERT_EQ(console::read_integer(in, value), Entry::bad);
+    EXPECT_TRUE(in.at_line_start());
+    EXPECT_EQ(in.peek(), 'n');
+}
+
+TEST(IntegerEntry, EndOfInputIsFinal)
+{
+    Bytes bytes{"1", 4096};
+    char buffer[8];
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    std::int32_t value = 0;
+    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    ASSERT_EQ(console::read_integer(in, value), Entry::end);
+    const int fills = bytes.fills;
+    bytes.data += "2\n"; // more bytes after the end are not looked for
+    EXPECT_EQ(console::read_integer(in, value), Entry::end);
+    EXPECT_EQ(bytes.fills, fills);
+}
+
+TEST(IntegerEntry, ALineOfAnyLengthNeedsNoMoreThanTheBuffer)
+{
+    Bytes bytes{std::string(1'000'000, '9') + "\n5\n", 4096};
+    char buffer[64];
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    std::int32_t value = 0;
+    EXPECT_EQ(console::read_integer(in, value), Entry::bad);
+    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    EXPECT_EQ(value, 5);
+}
+
+TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)
+{
+    Bytes bytes{"rest of line\nnext", 3};
+    char buffer[2];
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    EXPECT_TRUE(console::drop_line(in));
+    EXPECT_EQ(in.peek(), 'n');
+    EXPECT_FALSE(console::drop_line(in));
+    EXPECT_EQ(in.peek(), -1);
+}
+
+std::string text_of(const console::Total& total)
+{
+    return std::string(console::decimal(total).view());
+}
+
+TEST(Total, DecimalTextOfEveryMagnitude)
+{
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(text_of(0), "0");
+    EXPECT_EQ(text_of(7), "7");
+    EXPECT_EQ(text_of(-7), "-7");
+    EXPECT_EQ(text_of(1000000000), "1000000000");
+    EXPECT_EQ(text_of(999999999), "999999999");
+    EXPECT_EQ(text_of(-1000000000000000000), "-1000000000000000000");
+    EXPECT_EQ(text_of(highest), "9223372036854775807");
+    EXPECT_EQ(text_of(lowest), "-9223372036854775808");
+}
+
+TEST(Total, StaysExactPastSixtyFourBits)
+{
+    console::Total total = std::numeric_limits<std::int64_t>::max();
+    total += 1;
+    EXPECT_EQ(text_of(total), "9223372036854775808");
+    total += std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(text_of(total), "9223372039002259455");
+    total += -1;
+    total += std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(text_of(total), "9223372036854775806");
+
+    console::Total low = std::numeric_limits<std::int64_t>::min();
+    low += -1;
+    EXPECT_EQ(text_of(low), "-9223372036854775809");
+    low += std::numeric_limits<std::int32_t>::min();
+    EXPECT_EQ(text_of(low), "-9223372039002259457");
+    low += 1;
+    low += std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(text_of(low), "-9223372036854775809");
+}
+
+TEST(Total, CarriesAcrossZero)
+{
+    console::Total total = 0;
+    total += -1;
+    EXPECT_EQ(text_of(total), "-1");
+    total += 1;
+    EXPECT_EQ(text_of(total), "0");
+    total += 1;
+    EXPECT_EQ(text_of(total), "1");
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// Test entry: takes where the programs are (--programs=DIR, and for other platforms --launcher=CMD
+// and --suffix=.exe) before GoogleTest reads its own flags.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    testing_support::Programs::configure(argc, argv);
+    return RUN_ALL_TESTS();
+}

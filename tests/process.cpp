@@ -1,0 +1,267 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support
+{
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void make_pipe(int ends[2])
+{
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+}
+
+// Reads what is there; false at the end of the stream.
+bool drain(int fd, std::string& into)
+{
+    char chunk[65536];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+        into.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+    return got < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
+{
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (Clock::now() >= deadline) {
+            outcome.timed_out = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(1000);
+    }
+    if (WIFEXITED(status)) {
+        outcome.exited = !outcome.timed_out;
+        outcome.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        outcome.signal = WTERMSIG(status);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> Programs::command(std::string_view name) const
+{
+    std::vector<std::string> command = launcher;
+    command.push_back(directory + "/" + std::string(name) + suffix);
+    return command;
+}
+
+Programs& Programs::current()
+{
+    static Programs programs;
+    return programs;
+}
+
+void Programs::configure(int argc, char** argv)
+{
+    Programs& programs = current();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view flag) { return std::string(arg.substr(flag.size())); };
+        if (arg.starts_with("--programs="))
+            programs.directory = value("--programs=");
+        else if (arg.starts_with("--launcher="))
+            programs.launcher.push_back(value("--launcher="));
+        else if (arg.starts_with("--suffix="))
+            programs.suffix = value("--suffix=");
+    }
+}
+
+pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
+{
+    std::vector<char*> args;
+    for (const auto& word : command)
+        args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    // The child starts with the default SIGPIPE, whatever the test runner set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(failed));
+    return pid;
+}
+
+Outcome run(const std::vector<std::string>& command, std::string_view input,
+            std::chrono::milliseconds limit)
+{
+    signal(SIGPIPE, SIG_IGN); // a program that stops reading must not end the test
+    int in[2], out[2], err[2];
+    make_pipe(in);
+    make_pipe(out);
+    make_pipe(err);
+    const pid_t pid = spawn(command, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    fcntl(in[1], F_SETFL, O_NONBLOCK);
+
+    Outcome outcome;
+    const auto deadline = Clock::now() + limit;
+    std::size_t written = 0;
+    int to_child = in[1];
+    if (input.empty()) {
+        close(to_child);
+        to_child = -1;
+    }
+    bool out_open = true, err_open = true;
+    while ((out_open || err_open) && Clock::now() < deadline) {
+        pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
+        if (!out_open)
+            fds[0].fd = -1;
+        if (!err_open)
+            fds[1].fd = -1;
+        if (poll(fds, 3, remaining_ms(deadline)) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents != 0)
+            out_open = drain(out[0], outcome.out);
+        if (fds[1].revents != 0)
+            err_open = drain(err[0], outcome.err);
+        if (to_child >= 0 && fds[2].revents != 0) {
+            const ssize_t put = write(to_child, input.data() + written, input.size() - written);
+            if (put > 0)
+                written += static_cast<std::size_t>(put);
+            if ((put < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+                close(to_child);
+                to_child = -1;
+            }
+        }
+    }
+    if (to_child >= 0)
+        close(to_child);
+    close(out[0]);
+    close(err[0]);
+    wait_for(pid, outcome, deadline);
+    return outcome;
+}
+
+Dialogue::Dialogue(const std::vector<std::string>& command)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    make_pipe(in);
+    make_pipe(out);
+    make_pipe(err);
+    pid_ = spawn(command, in[0], out[1], err[1]);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+    errors_ = err[0];
+}
+
+Dialogue::~Dialogue()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {to_child_, from_child_, errors_})
+        if (fd >= 0)
+            close(fd);
+}
+
+bool Dialogue::read_some(std::chrono::milliseconds limit)
+{
+    pollfd ready{from_child_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
+        return false;
+    return drain(from_child_, seen_);
+}
+
+bool Dialogue::expect(std::string_view text, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!std::string_view(seen_).ends_with(text)) {
+        const int left = remaining_ms(deadline);
+        if (left == 0 || !read_some(std::chrono::milliseconds(left)))
+            return false;
+    }
+    return true;
+}
+
+void Dialogue::send(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t put = write(to_child_, text.data(), text.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return;
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void Dialogue::close_input()
+{
+    close(to_child_);
+    to_child_ = -1;
+}
+
+Outcome Dialogue::finish(std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    const std::size_t start = seen_.size();
+    while (remaining_ms(deadline) > 0 &&
+           read_some(std::chrono::milliseconds(remaining_ms(deadline)))) {
+    }
+    Outcome outcome;
+    outcome.out = seen_.substr(start);
+    wait_for(pid_, outcome, deadline);
+    pid_ = -1;
+    fcntl(errors_, F_SETFL, O_NONBLOCK);
+    char chunk[4096];
+    for (ssize_t got; (got = read(errors_, chunk, sizeof chunk)) > 0;)
+        outcome.err.append(chunk, static_cast<std::size_t>(got));
+    return outcome;
+}
+
+} // namespace testing_support

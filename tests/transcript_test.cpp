@@ -1,0 +1,184 @@
+// Whole dialogues fed through a pipe: the input bytes, and exactly what each program writes.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using testing_support::Outcome;
+using testing_support::Programs;
+using testing_support::run;
+using namespace std::chrono_literals;
+
+// The programs' messages, as the users see them.
+const std::string serie_size = "Inserisci la dimensione della serie: ";
+std::string serie_sums(const std::string& sum)
+{
+    return "CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
+           "\nCICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
+           "\nCICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum;
+}
+
+const std::string size_prompt = "Inserire la dimensione della SUCCESSIONE: ";
+const std::string value_prompt = "Inserire un valore della SUCCESSIONE: ";
+std::string sum_line(const std::string& sum)
+{
+    return "La SOMMA dei valori della SUCCESSIONE e': " + sum + "\n";
+}
+
+const std::string current_prompt = "Inserisci il valore corrente della SUCCESSIONE: ";
+const std::string no_zero = "Il valore 0 NON e' presente nella SUCCESSIONE!\n";
+std::string zero_at(const std::string& position)
+{
+    return "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + position + "\n";
+}
+std::string sum_report(const std::string& sum)
+{
+    return "La SOMMA dei valori della SUCCESSIONE e: " + sum + "\n\n";
+}
+
+const std::string next_prompt = "Inserire il valore corrente della SUCCESSIONE: ";
+
+std::string times(const std::string& text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
+struct Transcript {
+    const char* name;
+    const char* program;
+    std::string input;
+    std::string output;
+};
+
+void PrintTo(const Transcript& transcript, std::ostream* os) { *os << transcript.name; }
+
+// clang-format off
+const Transcript transcripts[] = {
+    // The series summed by three loops.
+    {"serie_of_four", "somma_serie", "4\n", serie_size + serie_sums("10")},
+    {"serie_of_one", "somma_serie", "1\n", serie_size + serie_sums("1")},
+    {"serie_sizes_zero_and_negative_asked_again", "somma_serie", "0\n-3\n5\n", times(serie_size, 3) + serie_sums("15")},
+    {"serie_largest_with_32_bit_sum", "somma_serie", "65535\n", serie_size + serie_sums("2147450880")},
+    {"serie_sum_past_32_bits_exact", "somma_serie", "65536\n", serie_size + serie_sums("2147516416")},
+    {"serie_rest_of_line_ignored", "somma_serie", "3 apples\n", serie_size + serie_sums("6")},
+    {"serie_ends_at_end_of_input", "somma_serie", "", serie_size},
+    {"serie_ends_at_end_of_input_after_rejected_size", "somma_serie", "0\n", times(serie_size, 2)},
+
+    // The fixed sums by six loops; input is never read.
+    {"cicli_six_sums", "somma_cicli", "",
+     "CICLO PER CRESCENTE: La somma richiesta e': 15\n"
+     "CICLO PER DECRESCENTE: La somma richiesta e': 15\n"
+     "CICLO MENTRE CRESCENTE: La somma richiesta e': 15\n"
+     "CICLO MENTRE DECRESCENTE: La somma richiesta e': 15\n"
+     "CICLO RIPETI CRESCENTE: La somma richiesta e': 15\n"
+     "CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"},
+
+    // The sum of n values.
+    {"successione_one_value_a_line", "somma_successione", "3\n4\n5\n6\n", size_prompt + times(value_prompt, 3) + sum_line("15")},
+    {"successione_values_typed_ahead_on_one_line", "somma_successione", "3\n4 5 6\n", size_prompt + times(value_prompt, 3) + sum_line("15")},
+    {"successione_size_one", "somma_successione", "1\n-42\n", size_prompt + value_prompt + sum_line("-42")},
+    {"successione_zero_counts_like_any_value", "somma_successione", "3\n7\n-7\n0\n", size_prompt + times(value_prompt, 3) + sum_line("0")},
+    {"successione_sizes_zero_and_negative_asked_again", "somma_successione", "0\n-1\n1\n9\n", times(size_prompt, 3) + value_prompt + sum_line("9")},
+    {"successione_sum_past_32_bits_exact", "somma_successione", "2\n2147483647\n2147483647\n", size_prompt + times(value_prompt, 2) + sum_line("4294967294")},
+    {"successione_lowest_values", "somma_successione", "2\n-2147483648\n-2147483648\n", size_prompt + times(value_prompt, 2) + sum_line("-4294967296")},
+    {"successione_number_then_letters", "somma_successione", "2\n5x\n3\n", size_prompt + times(value_prompt, 3) + sum_line("8")},
+    {"successione_crlf_lines", "somma_successione", "2\r\n4\r\n5\r\n", size_prompt + times(value_prompt, 2) + sum_line("9")},
+    {"successione_ends_at_end_of_input_between_values", "somma_successione", "3\n4\n", size_prompt + times(value_prompt, 2)},
+
+    // The bounded search for the first 0.
+    {"ricerca_zero_first", "ricerca_zero", "3\n0\n", size_prompt + current_prompt + zero_at("1") + sum_report("0")},
+    {"ricerca_zero_second_third_never_asked", "ricerca_zero", "3\n4\n0\n9\n", size_prompt + times(current_prompt, 2) + zero_at("2") + sum_report("4")},
+    {"ricerca_zero_at_last_position", "ricerca_zero", "2\n5\n0\n", size_prompt + times(current_prompt, 2) + zero_at("2") + sum_report("5")},
+    {"ricerca_no_zero", "ricerca_zero", "3\n1\n2\n3\n", size_prompt + times(current_prompt, 3) + no_zero + sum_report("6")},
+    {"ricerca_negatives_do_not_stop", "ricerca_zero", "2\n-4\n4\n", size_prompt + times(current_prompt, 2) + no_zero + sum_report("0")},
+    {"ricerca_rest_of_line_dropped", "ricerca_zero", "3\n7 8\n0\n", size_prompt + times(current_prompt, 2) + zero_at("2") + sum_report("7")},
+    {"ricerca_rest_of_size_line_dropped", "ricerca_zero", "2 0\n6\n0\n", size_prompt + times(current_prompt, 2) + zero_at("2") + sum_report("6")},
+    {"ricerca_sizes_zero_and_negative_asked_again", "ricerca_zero", "0\n-5 3\n1\n0\n", times(size_prompt, 3) + current_prompt + zero_at("1") + sum_report("0")},
+    {"ricerca_crlf_lines", "ricerca_zero", "2\r\n3\r\n0\r\n", size_prompt + times(current_prompt, 2) + zero_at("2") + sum_report("3")},
+    {"ricerca_ends_when_discard_meets_end_of_input", "ricerca_zero", "3\n4", size_prompt + times(current_prompt, 2)},
+
+    // Values up to a 0.
+    {"fino_zero_first", "fino_a_zero", "0\n", next_prompt + zero_at("1") + sum_report("0")},
+    {"fino_negative_does_not_stop", "fino_a_zero", "3\n-3\n0\n", times(next_prompt, 3) + zero_at("3") + sum_report("0")},
+    {"fino_four_values", "fino_a_zero", "10\n20\n30\n0\n", times(next_prompt, 4) + zero_at("4") + sum_report("60")},
+    {"fino_zero_on_the_same_line_dropped", "fino_a_zero", "5 0\n7\n0\n", times(next_prompt, 3) + zero_at("3") + sum_report("12")},
+    {"fino_ends_when_only_dropped_zero_came", "fino_a_zero", "5 0\n", times(next_prompt, 2)},
+    {"fino_sum_past_32_bits_exact", "fino_a_zero", "-2147483648\n-2147483648\n-2147483648\n0\n", times(next_prompt, 4) + zero_at("4") + sum_report("-6442450944")},
+
+    // Integer entry, the same in every program: what "%d" takes, and what a bad entry costs.
+    {"entry_skips_all_white_space", "somma_successione", " \t\v\f\r\n1\n\n\n  +7\n", size_prompt + value_prompt + sum_line("7")},
+    {"entry_plus_sign", "somma_serie", "+2\n", serie_size + serie_sums("3")},
+    {"entry_letters_asked_again", "somma_serie", "abc\n2\n", times(serie_size, 2) + serie_sums("3")},
+    {"entry_lone_sign_asked_again", "somma_serie", "-\n+\n2\n", times(serie_size, 3) + serie_sums("3")},
+    {"entry_sign_then_blank_asked_again", "somma_serie", "- 2\n2\n", times(serie_size, 2) + serie_sums("3")},
+    {"entry_bad_line_dropped_whole", "somma_successione", "1\nx 5 6\n9\n", size_prompt + times(value_prompt, 2) + sum_line("9")},
+    {"entry_above_range_asked_again", "somma_successione", "1\n2147483648\n1\n", size_prompt + times(value_prompt, 2) + sum_line("1")},
+    {"entry_below_range_asked_again", "somma_successione", "1\n-2147483649\n1\n", size_prompt + times(value_prompt, 2) + sum_line("1")},
+    {"entry_huge_number_asked_again", "somma_successione", "1\n" + std::string(300, '9') + " 4\n2\n", size_prompt + times(value_prompt, 2) + sum_line("2")},
+    {"entry_leading_zeros_taken", "somma_successione", "1\n-0000000000002147483648\n", size_prompt + value_prompt + sum_line("-2147483648")},
+    {"entry_nul_byte_asked_again", "somma_successione", std::string("1\n\0\n3\n", 6), size_prompt + times(value_prompt, 2) + sum_line("3")},
+    {"entry_bad_at_end_of_input_ends", "somma_serie", "abc", serie_size},
+    {"entry_bad_size_then_discard", "ricerca_zero", "x\n2\n0\n", times(size_prompt, 2) + current_prompt + zero_at("1") + sum_report("0")},
+    {"entry_bad_value_asks_same_prompt", "fino_a_zero", "1\n?\n0\n", times(next_prompt, 3) + zero_at("2") + sum_report("1")},
+};
+// clang-format on
+
+// Compares what a program wrote with the dialogue expected of it.
+void expect_transcript(const std::string& actual, const std::string& expected)
+{
+    EXPECT_EQ(actual, expected);
+}
+
+class TranscriptTest : public ::testing::TestWithParam<Transcript>
+{
+};
+
+TEST_P(TranscriptTest, WritesExactlyTheDialogue)
+{
+    const Transcript& transcript = GetParam();
+    const Outcome outcome = run(Programs::current().command(transcript.program), transcript.input);
+    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
+                                << (outcome.timed_out ? ", timed out" : "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+    expect_transcript(outcome.out, transcript.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, TranscriptTest, ::testing::ValuesIn(transcripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Arguments are accepted and ignored, and standard input closed from the start is an end of input.
+TEST(Arguments, AreIgnored)
+{
+    auto command = Programs::current().command("somma_serie");
+    command.insert(command.end(), {"--help", "7", ""});
+    const Outcome outcome = run(command, "2\n");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.out, serie_size + serie_sums("3"));
+}
+
+// A line of any length is read in constant memory and costs one re-prompt.
+TEST(LongLines, TenMegabytesOfDigitsAreOneBadEntry)
+{
+    const std::string input = "1\n" + std::string(10'000'000, '7') + "\n5\n";
+    const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.out, size_prompt + times(value_prompt, 2) + sum_line("5"));
+}
+
+TEST(LongLines, TenMegabytesOfBlanksBeforeANumber)
+{
+    const std::string input = "1\n" + std::string(10'000'000, ' ') + "5\n";
+    const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.out, size_prompt + value_prompt + sum_line("5"));
+}
+
+} // namespace
