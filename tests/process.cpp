@@ -220,12 +220,16 @@ bool Dialogue::read_some(std::chrono::milliseconds limit)
 bool Dialogue::expect(std::string_view text, std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
-    while (!std::string_view(seen_).ends_with(text)) {
+    for (;;) {
+        const std::size_t found = seen_.find(text, matched_);
+        if (found != std::string::npos) {
+            matched_ = found + text.size();
+            return true;
+        }
         const int left = remaining_ms(deadline);
         if (left == 0 || !read_some(std::chrono::milliseconds(left)))
             return false;
     }
-    return true;
 }
 
 void Dialogue::send(std::string_view text)
@@ -249,12 +253,11 @@ void Dialogue::close_input()
 Outcome Dialogue::finish(std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
-    const std::size_t start = seen_.size();
     while (remaining_ms(deadline) > 0 &&
            read_some(std::chrono::milliseconds(remaining_ms(deadline)))) {
     }
     Outcome outcome;
-    outcome.out = seen_.substr(start);
+    outcome.out = seen_.substr(matched_);
     wait_for(pid_, outcome, deadline);
     pid_ = -1;
     fcntl(errors_, F_SETFL, O_NONBLOCK);

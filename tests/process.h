@@ -49,11 +49,12 @@ class Dialogue
     Dialogue(const Dialogue&) = delete;
     Dialogue& operator=(const Dialogue&) = delete;
 
-    // Reads output until it ends with `text`; false if that does not happen within `limit`.
+    // Reads output until `text` comes, after what was matched before; false if it does not come
+    // within `limit`.
     bool expect(std::string_view text, std::chrono::milliseconds limit = 10s);
     void send(std::string_view text);
     void close_input();
-    // Waits for the end; everything written since the last expect is in out.
+    // Waits for the end; everything written after the last match is in out.
     Outcome finish(std::chrono::milliseconds limit = 10s);
 
     const std::string& output() const { return seen_; }
@@ -66,6 +67,7 @@ class Dialogue
     int from_child_ = -1;
     int errors_ = -1;
     std::string seen_;
+    std::size_t matched_ = 0;
 };
 
 // Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
