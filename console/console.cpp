@@ -231,9 +231,10 @@ Decimal decimal(const Total& total)
     const bool negative = total.high_ >> 63 != 0;
     std::uint64_t high = total.high_;
     std::uint64_t low = total.low_;
-    if (negative) { // two's complement negation across both words
+    if (negative) { // two's complement negation across both words: -x is ~x + 1
+        const bool carry = low == 0;
         low = ~low + 1;
-        high = ~high + (low == 0 ? 1 : 0);
+        high = ~high + (carry ? 1 : 0);
     }
     // Divide the magnitude by 10^9 over four 32-bit limbs, most significant first, and collect
     // the remainders: nine digits each, the last (most significant) without leading zeros.
