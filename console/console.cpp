@@ -4,6 +4,12 @@
 #include <cstring>
 
 #ifdef _WIN32
+#ifndef NOMINMAX // libstdc++ of MinGW defines it already
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <io.h>
 #include <windows.h>
 #else
@@ -18,7 +24,7 @@ namespace console
 
 // ---- The platform: raw reads and writes, terminals, the pause --------------------------------
 //
-// Each half gives the same five operations. Reads and writes go straight to descriptors 0 and 1;
+// Each half gives the same six operations. Reads and writes go straight to descriptors 0 and 1;
 // the buffering is ours, so that nothing is flushed behind our back and nothing stays unflushed.
 
 namespace
@@ -26,31 +32,50 @@ namespace
 
 #ifdef _WIN32
 
-// The C runtime's descriptors are in text mode: CRLF comes in as LF and LF goes out as CRLF.
+// Descriptors 0 and 1 of the C runtime, in the text mode it opens them in: a CRLF that comes in is
+// read as LF and an LF that goes out is written as CRLF. Text mode also reads Ctrl-Z (0x1A) as the
+// end of input, from a console (where Ctrl-Z and Enter is how a user ends it), a pipe or a file.
 std::size_t read_input(char* buffer, std::size_t capacity)
 {
-    const int got = _read(0, buffer, static_cast<unsigned>(capacity));
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+    const unsigned most = capacity < (1u << 30) ? static_cast<unsigned>(capacity) : 1u << 30;
+    const int got = _read(0, buffer, most);
+    return got > 0 ? static_cast<std::size_t>(got) : 0; // a read error ends the input too
 }
 
 bool write_output(const char* bytes, std::size_t length)
 {
     while (length > 0) {
-        const int put = _write(1, bytes, static_cast<unsigned>(length));
+        const unsigned most = length < (1u << 30) ? static_cast<unsigned>(length) : 1u << 30;
+        // The count is of our bytes, without the CRs that text mode adds; never past our end.
+        const int put = _write(1, bytes, most);
         if (put <= 0)
             return false;
-        bytes += put;
-        length -= static_cast<std::size_t>(put);
+        auto done = static_cast<std::size_t>(put);
+        if (done > length)
+            done = length;
+        bytes += done;
+        length -= done;
     }
     return true;
 }
 
-bool input_is_terminal() { return _isatty(0) != 0; }
-bool output_is_terminal() { return _isatty(1) != 0; }
+HANDLE input_handle() { return reinterpret_cast<HANDLE>(_get_osfhandle(0)); }
 
-void drop_terminal_input() { FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE)); }
+// A console, not merely a character device: _isatty would say yes to NUL or a serial port too.
+bool input_is_terminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(input_handle(), &mode) != 0;
+}
 
-// The console's own PAUSE: its text, its key handling. The command is fixed; nothing reaches it.
+void drop_terminal_input() { FlushConsoleInputBuffer(input_handle()); }
+
+// PAUSE is the command processor's: its text, in the user's language, and its wait for a key. It
+// runs whatever standard input is, as it does for any Windows program that asks for it; from a
+// pipe or a file it takes its key from there, or returns at the end of the input.
+bool pause_has_someone_to_wait_for() { return true; }
+
+// The command is fixed: nothing that was typed reaches the command line.
 void wait_for_key() { (void)std::system("PAUSE"); }
 
 #else
@@ -94,9 +119,11 @@ bool write_output(const char* bytes, std::size_t length)
 }
 
 bool input_is_terminal() { return isatty(0) != 0; }
-bool output_is_terminal() { return isatty(1) != 0; }
 
 void drop_terminal_input() { tcflush(0, TCIFLUSH); }
+
+// The stand-in below waits only for a user who sees the terminal and types at it.
+bool pause_has_someone_to_wait_for() { return isatty(0) != 0 && isatty(1) != 0; }
 
 // POSIX has no PAUSE command: write the prompt Windows writes and wait for one key press. The
 // terminal goes into non-canonical mode without echo, signal keys, flow control or literal-next,
@@ -269,10 +296,14 @@ std::int32_t ask_fresh(std::string_view prompt) { return ask(prompt, true); }
 void pause()
 {
     flush();
-    if (!stdin_is_terminal() || !output_is_terminal())
+    if (!pause_has_someone_to_wait_for())
         return;
-    input.drop_buffered();
-    drop_terminal_input();
+    // The key that ends the pause is one pressed after the result is on screen, not one typed
+    // ahead of it.
+    if (stdin_is_terminal()) {
+        input.drop_buffered();
+        drop_terminal_input();
+    }
     wait_for_key();
     flush();
 }

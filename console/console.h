@@ -29,8 +29,11 @@ std::int32_t ask(std::string_view prompt);
 // a file it is the rest of the line already started, so each input line stands for one answer.
 std::int32_t ask_fresh(std::string_view prompt);
 
-// Keeps the console window open until the user presses a key; then returns. It does nothing when
-// nobody is there to press one (input or output is not a terminal).
+// Keeps the console window open until the user presses a key; then returns. Keys typed before the
+// call do not count. On Windows this is the command processor's PAUSE, always, as for any Windows
+// program: from a pipe or a file it takes its key there or meets the end of the input. Elsewhere a
+// stand-in writes Windows' prompt and waits, and does nothing when nobody is there to press a key
+// (input or output is not a terminal).
 void pause();
 
 // A sum of 32-bit entries that stays exact however many are added: a 128-bit two's complement

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -130,10 +132,67 @@ const Transcript transcripts[] = {
 };
 // clang-format on
 
-// Compares what a program wrote with the dialogue expected of it.
-void expect_transcript(const std::string& actual, const std::string& expected)
+// Whether the programs under test are the Windows ones, started through a launcher such as Wine.
+bool windows_programs() { return Programs::current().suffix == ".exe"; }
+
+// What the command processor's PAUSE writes, taken from the command processor itself: the text is
+// its own, in the language of the system it runs on.
+const std::string& pause_text()
 {
-    EXPECT_EQ(actual, expected);
+    static const std::string text = [] {
+        std::vector<std::string> command = Programs::current().launcher;
+        command.insert(command.end(), {"cmd", "/c", "PAUSE"});
+        const Outcome outcome = run(command, "");
+        return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
+    }();
+    return text;
+}
+
+bool pauses(std::string_view program)
+{
+    return program == "somma_successione" || program == "ricerca_zero" || program == "fino_a_zero";
+}
+
+// What a program writes for a dialogue on the platform under test. Natively that is the dialogue
+// itself. A Windows program writes each line break as CRLF, its standard output being in text
+// mode, and a sequence reader that gets to its end (its dialogue ends with a line break; a run cut
+// short by the end of input stops at a prompt) hands PAUSE to the command processor, whose text
+// comes after the dialogue.
+std::string platform_output(std::string_view program, const std::string& dialogue)
+{
+    if (!windows_programs())
+        return dialogue;
+    std::string output;
+    for (const char c : dialogue) {
+        if (c == '\n')
+            output += '\r';
+        output += c;
+    }
+    if (pauses(program) && dialogue.ends_with('\n')) {
+        if (pause_text().empty())
+            ADD_FAILURE() << "the command processor's PAUSE did not run or wrote nothing";
+        output += pause_text();
+    }
+    return output;
+}
+
+// Compares what a program wrote with the dialogue expected of it.
+void expect_transcript(std::string_view program, const std::string& actual,
+                       const std::string& expected)
+{
+    EXPECT_EQ(actual, platform_output(program, expected));
+}
+
+// Runs the program on the input: it must end by itself with status 0, write nothing on standard
+// error and write exactly the dialogue.
+void expect_run(const char* program, const std::string& input, const std::string& dialogue)
+{
+    const Outcome outcome = run(Programs::current().command(program), input);
+    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
+                                << (outcome.timed_out ? ", timed out" : "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+    expect_transcript(program, outcome.out, dialogue);
 }
 
 class TranscriptTest : public ::testing::TestWithParam<Transcript>
@@ -143,15 +202,50 @@ class TranscriptTest : public ::testing::TestWithParam<Transcript>
 TEST_P(TranscriptTest, WritesExactlyTheDialogue)
 {
     const Transcript& transcript = GetParam();
-    const Outcome outcome = run(Programs::current().command(transcript.program), transcript.input);
-    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
-                                << (outcome.timed_out ? ", timed out" : "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
-    expect_transcript(outcome.out, transcript.output);
+    expect_run(transcript.program, transcript.input, transcript.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TranscriptTest, ::testing::ValuesIn(transcripts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-Z (0x1A) is the end of input for the Windows programs, whose standard input is in text mode:
+// at a console, Ctrl-Z and Enter is how a user ends the input, and from a pipe or a file nothing
+// after it is read, even in the middle of a line. Elsewhere it is a character that starts no
+// number.
+struct CtrlZ {
+    const char* name;
+    const char* program;
+    std::string input;
+    std::string posix;
+    std::string windows;
+};
+
+void PrintTo(const CtrlZ& ctrl_z, std::ostream* os) { *os << ctrl_z.name; }
+
+// clang-format off
+const CtrlZ ctrl_z_cases[] = {
+    {"at_line_start", "somma_successione", "2\n4\n\x1a\n5\n",
+     size_prompt + times(value_prompt, 3) + sum_line("9"), size_prompt + times(value_prompt, 2)},
+    {"right_after_a_number", "somma_successione", "2\n4\x1a\n5\n6\n",
+     size_prompt + times(value_prompt, 3) + sum_line("9"), size_prompt + times(value_prompt, 2)},
+    {"before_the_size", "somma_serie", "\x1a" "3\n2\n",
+     times(serie_size, 2) + serie_sums("3"), serie_size},
+    {"where_a_discard_follows", "ricerca_zero", "2\n\x1a\n0\n",
+     size_prompt + times(current_prompt, 2) + zero_at("1") + sum_report("0"), size_prompt + current_prompt},
+};
+// clang-format on
+
+class CtrlZTest : public ::testing::TestWithParam<CtrlZ>
+{
+};
+
+TEST_P(CtrlZTest, EndsTheInputOnlyOnWindows)
+{
+    const CtrlZ& ctrl_z = GetParam();
+    expect_run(ctrl_z.program, ctrl_z.input, windows_programs() ? ctrl_z.windows : ctrl_z.posix);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, CtrlZTest, ::testing::ValuesIn(ctrl_z_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Arguments are accepted and ignored, and standard input closed from the start is an end of input.
@@ -161,7 +255,7 @@ TEST(Arguments, AreIgnored)
     command.insert(command.end(), {"--help", "7", ""});
     const Outcome outcome = run(command, "2\n");
     EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.out, serie_size + serie_sums("3"));
+    expect_transcript("somma_serie", outcome.out, serie_size + serie_sums("3"));
 }
 
 // A line of any length is read in constant memory and costs one re-prompt.
@@ -170,7 +264,8 @@ TEST(LongLines, TenMegabytesOfDigitsAreOneBadEntry)
     const std::string input = "1\n" + std::string(10'000'000, '7') + "\n5\n";
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
     ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.out, size_prompt + times(value_prompt, 2) + sum_line("5"));
+    expect_transcript("somma_successione", outcome.out,
+                      size_prompt + times(value_prompt, 2) + sum_line("5"));
 }
 
 TEST(LongLines, TenMegabytesOfBlanksBeforeANumber)
@@ -178,7 +273,7 @@ TEST(LongLines, TenMegabytesOfBlanksBeforeANumber)
     const std::string input = "1\n" + std::string(10'000'000, ' ') + "5\n";
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
     ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.out, size_prompt + value_prompt + sum_line("5"));
+    expect_transcript("somma_successione", outcome.out, size_prompt + value_prompt + sum_line("5"));
 }
 
 } // namespace
