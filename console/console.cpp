@@ -151,16 +151,16 @@ void wait_for_key()
 
 // ---- Buffered output ------------------------------------------------------------------------
 
+// Both buffers are in zeroed static storage, set up before the program starts, at no cost to it.
 struct Output {
-    char bytes[1 << 16];
+    char bytes[1 << 16]{};
     std::size_t length = 0;
-    ~Output();
 };
-Output output;
+constinit Output output;
 
 [[noreturn]] void end_program()
 {
-    // Written out here rather than by the destructor, which _Exit does not run.
+    // Written out here rather than by the atexit handler, which _Exit does not run.
     if (output.length > 0)
         write_output(output.bytes, output.length);
     std::_Exit(0);
@@ -177,10 +177,14 @@ void flush()
         std::_Exit(0);
 }
 
-Output::~Output()
+// What is still buffered when the program returns from main is written out by an atexit handler
+// rather than by a destructor: a destructor is noexcept, and the landing pad that enforces it
+// would bring the C++ runtime's exception support into every program.
+void flush_at_exit()
 {
     flush();
 }
+[[maybe_unused]] const int flush_at_exit_registered = std::atexit(flush_at_exit);
 
 // ---- Standard input -------------------------------------------------------------------------
 
@@ -191,12 +195,17 @@ std::size_t fill_from_stdin(void*, char* buffer, std::size_t capacity)
 }
 
 char input_bytes[1 << 16];
-Reader input(fill_from_stdin, nullptr, input_bytes, sizeof input_bytes);
+constinit Reader input(fill_from_stdin, nullptr, input_bytes, sizeof input_bytes);
+
+// Asked once, when first needed. A plain variable, not a function-local static: the guard of a
+// local static is a part of the C++ runtime.
+signed char stdin_terminal = -1;
 
 bool stdin_is_terminal()
 {
-    static const bool terminal = input_is_terminal();
-    return terminal;
+    if (stdin_terminal < 0)
+        stdin_terminal = input_is_terminal() ? 1 : 0;
+    return stdin_terminal != 0;
 }
 
 void discard_pending_input()
