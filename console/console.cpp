@@ -18,7 +18,7 @@ namespace console
 
 // ---- The platform: raw reads and writes, terminals, the pause --------------------------------
 //
-// Each half gives the same five operations. Reads and writes go straight to descriptors 0 and 1;
+// Each half gives the same six operations. Reads and writes go straight to descriptors 0 and 1;
 // the buffering is ours, so that nothing is flushed behind our back and nothing stays unflushed.
 
 namespace
@@ -48,6 +48,13 @@ bool write_output(const char* bytes, std::size_t length)
 bool input_is_terminal()
 {
     return _isatty(0) != 0;
+}
+
+// Whether a read would return at once. Not known here: the output is written out before every
+// read.
+bool input_waiting()
+{
+    return false;
 }
 bool output_is_terminal()
 {
@@ -108,6 +115,14 @@ bool write_output(const char* bytes, std::size_t length)
 bool input_is_terminal()
 {
     return isatty(0) != 0;
+}
+
+// Whether a read would return at once: input has arrived, or its end (or an error) would be
+// reported.
+bool input_waiting()
+{
+    pollfd ready{0, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
 }
 bool output_is_terminal()
 {
@@ -190,7 +205,11 @@ void flush_at_exit()
 
 std::size_t fill_from_stdin(void*, char* buffer, std::size_t capacity)
 {
-    flush(); // the program is about to wait: what it said must be visible first
+    // When the program is about to wait, what it said must be visible first. When the input is
+    // already there, nobody waits for the output: it keeps filling its buffer, so that a long
+    // piped run costs one write call per full buffer.
+    if (!input_waiting())
+        flush();
     return read_input(buffer, capacity);
 }
 
