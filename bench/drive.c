@@ -32,8 +32,8 @@
 #include <time.h>
 #include <unistd.h>
 
-/* The whole input, made before the program starts, so that the pipe is always full and the
- * program never waits for it. */
+/* The whole input, made before the program starts: writing it then costs next to nothing, and the
+ * program does not wait for a slow writer. */
 struct input {
     char* bytes;
     size_t length;
