@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +69,10 @@ bool input_is_terminal()
     return GetConsoleMode(input_handle(), &mode) != 0;
 }
 
+// Whether a read would return at once. Not known here: the output is written out before every
+// read.
+bool input_waiting() { return false; }
+
 void drop_terminal_input() { FlushConsoleInputBuffer(input_handle()); }
 
 // PAUSE is the command processor's: its text, in the user's language, and its wait for a key. It
@@ -120,6 +125,14 @@ bool write_output(const char* bytes, std::size_t length)
 
 bool input_is_terminal() { return isatty(0) != 0; }
 
+// Whether a read would return at once: input has arrived, or its end (or an error) would be
+// reported.
+bool input_waiting()
+{
+    pollfd ready{0, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+}
+
 void drop_terminal_input() { tcflush(0, TCIFLUSH); }
 
 // The stand-in below waits only for a user who sees the terminal and types at it.
@@ -157,19 +170,27 @@ void wait_for_key()
 
 // ---- Buffered output ------------------------------------------------------------------------
 
+// In zeroed static storage (constinit), set up before the program starts, at no cost to it.
 struct Output {
-    char bytes[1 << 16];
+    char bytes[1 << 16]{};
     std::size_t length = 0;
-    ~Output();
 };
-Output output;
+constinit Output output;
 
 [[noreturn]] void end_program()
 {
-    // Written out here rather than by the destructor, which _Exit does not run.
+    // Written out here rather than by the atexit handler, which _Exit does not run.
     if (output.length > 0)
         write_output(output.bytes, output.length);
     std::_Exit(0);
+}
+
+bool has_room(std::string_view text) { return text.size() <= sizeof output.bytes - output.length; }
+// Puts text into the buffer, which has room for it.
+void append(std::string_view text)
+{
+    std::memcpy(output.bytes + output.length, text.data(), text.size());
+    output.length += text.size();
 }
 
 void flush()
@@ -183,23 +204,187 @@ void flush()
         std::_Exit(0);
 }
 
-Output::~Output() { flush(); }
+// What is still buffered when the program returns from main is written out by an atexit handler
+// rather than by a destructor: a destructor is noexcept, and the landing pad that enforces it
+// would bring the C++ runtime's exception support into every program.
+void flush_at_exit() { flush(); }
+[[maybe_unused]] const int flush_at_exit_registered = std::atexit(flush_at_exit);
+
+// ---- The integer entry ----------------------------------------------------------------------
+//
+// One grammar over any source that has peek() and take(): a Reader, or the program's own
+// standard input below.
+
+// Blank, tab, line feed, vertical tab, form feed and carriage return: one bit each in the mask.
+bool is_space(int c)
+{
+    return static_cast<unsigned>(c) <= ' ' && (std::uint64_t{0x100003e00} >> c & 1) != 0;
+}
+bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10; }
+
+template <class Source> bool take_line(Source& in)
+{
+    for (int c = in.peek(); c != -1; c = in.peek()) {
+        in.take();
+        if (c == '\n')
+            return true;
+    }
+    return false;
+}
+
+template <class Source> Entry take_integer(Source& in, std::int32_t& value)
+{
+    int c = in.peek();
+    while (is_space(c)) {
+        in.take();
+        c = in.peek();
+    }
+    if (c == -1)
+        return Entry::end;
+
+    const bool negative = c == '-';
+    if (c == '+' || c == '-') {
+        in.take();
+        c = in.peek();
+    }
+    // The magnitude may reach 2^31 only for a negative number. Past the limit the digits are still
+    // taken, in constant memory: the magnitude stops one above the limit, which marks it too large.
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t magnitude = 0;
+    const bool any_digit = is_digit(c);
+    while (is_digit(c)) {
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+        if (magnitude > limit)
+            magnitude = limit + 1;
+        in.take();
+        c = in.peek();
+    }
+    const bool in_range = magnitude <= limit;
+    if (!any_digit || !in_range) {
+        // A bad entry on the last, unterminated line leaves nothing to ask again from.
+        return take_line(in) ? Entry::bad : Entry::end;
+    }
+    value = negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(magnitude))
+                     : static_cast<std::int32_t>(magnitude);
+    return Entry::number;
+}
 
 // ---- Standard input -------------------------------------------------------------------------
 
-std::size_t fill_from_stdin(void*, char* buffer, std::size_t capacity)
+// The program's standard input: the operations of a Reader, over a buffer that this file owns, so
+// that the entry found on nearly every line of a long piped run can be scanned in place.
+class StandardInput
 {
-    flush(); // the program is about to wait: what it said must be visible first
-    return read_input(buffer, capacity);
+  public:
+    int peek()
+    {
+        if (next_ == end_ && !refill())
+            return -1;
+        return static_cast<unsigned char>(*next_);
+    }
+    void take() { ++next_; }
+    bool at_line_start() const { return last_taken() == '\n'; }
+    void drop_buffered()
+    {
+        last_ = last_taken();
+        next_ = end_;
+        taken_from_ = end_;
+    }
+    Entry read_integer(std::int32_t& value)
+    {
+        return scan_in_place(value) ? Entry::number : take_integer(*this, value);
+    }
+    // Takes the next entry if it is a plain one wholly in the buffer; otherwise takes nothing.
+    bool scan_in_place(std::int32_t& value);
+
+  private:
+    // The byte before next_, unless nothing was taken since the buffer was filled or dropped:
+    // then the one remembered from before.
+    char last_taken() const { return next_ != taken_from_ ? next_[-1] : last_; }
+    bool refill();
+
+    char bytes_[1 << 16]{};
+    const char* next_ = bytes_;
+    const char* end_ = bytes_;
+    const char* taken_from_ = bytes_;
+    char last_ = '\n';
+    bool ended_ = false;
+};
+constinit StandardInput input;
+
+bool StandardInput::refill()
+{
+    if (ended_)
+        return false;
+    last_ = last_taken();
+    // When the program is about to wait, what it said must be visible first. When the input is
+    // already there, nobody waits for the output: it keeps filling its buffer, so that a long
+    // piped run costs one write call per full buffer.
+    if (!input_waiting())
+        flush();
+    const std::size_t got = read_input(bytes_, sizeof bytes_);
+    next_ = bytes_;
+    taken_from_ = bytes_;
+    end_ = bytes_ + got;
+    ended_ = got == 0;
+    return !ended_;
 }
 
-char input_bytes[1 << 16];
-Reader input(fill_from_stdin, nullptr, input_bytes, sizeof input_bytes);
+// The entry of nearly every line of a long piped run is white space, an optional sign, one to
+// seven digits and a byte that is not a digit, with more of the buffer after it: that one is
+// scanned in place, its eight bytes from the first digit on taken as one word. Any other entry,
+// or one near the end of what has been read so far, is left untouched for the general way.
+bool StandardInput::scan_in_place(std::int32_t& value)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        // A sign and a word must fit after the white space.
+        if (end_ - next_ < 10)
+            return false;
+        const char* const last_blank = end_ - 10;
+        const char* at = next_;
+        while (is_space(static_cast<unsigned char>(*at)))
+            if (at++ == last_blank)
+                return false;
+        const bool negative = *at == '-';
+        at += negative || *at == '+' ? 1 : 0;
+
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        // Each byte less '0' (the first byte is the lowest): a digit becomes 0 to 9, and the high
+        // bit of this or of this plus 0x76 marks any other byte. Up to the first mark no byte
+        // borrows from or carries into the next, so the first mark is exact.
+        const std::uint64_t values = word - 0x3030303030303030u;
+        const std::uint64_t marks = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
+        // The lowest mark is bit 8 * digits + 7: from 15 for one digit to 63 for seven; 64 when
+        // eight digits leave no mark.
+        const auto mark = static_cast<unsigned>(std::countr_zero(marks));
+        if (mark - 15 > 63 - 15)
+            return false;
+        // The digits moved to the top of the word, zeros below them, make an eight-digit number:
+        // its pairs, then all of it, by multiplications that keep each part in its own bytes.
+        std::uint64_t number = values << (71 - mark);
+        number = number * 10 + (number >> 8);
+        number = ((number & 0x000000ff000000ffu) * (100 + (1000000ull << 32)) +
+                  (number >> 16 & 0x000000ff000000ffu) * (1 + (10000ull << 32))) >>
+                 32;
+        const auto magnitude = static_cast<std::int32_t>(number);
+        value = negative ? -magnitude : magnitude;
+        next_ = at + mark / 8;
+        return true;
+    }
+}
+
+// Asked once, when first needed. A plain variable, not a function-local static: the guard of a
+// local static is a part of the C++ runtime.
+signed char stdin_terminal = -1;
 
 bool stdin_is_terminal()
 {
-    static const bool terminal = input_is_terminal();
-    return terminal;
+    if (stdin_terminal < 0)
+        stdin_terminal = input_is_terminal() ? 1 : 0;
+    return stdin_terminal != 0;
 }
 
 void discard_pending_input()
@@ -208,7 +393,7 @@ void discard_pending_input()
         input.drop_buffered();
         drop_terminal_input();
     } else if (!input.at_line_start()) {
-        drop_line(input);
+        take_line(input);
     }
 }
 
@@ -219,7 +404,7 @@ std::int32_t ask(std::string_view prompt, bool fresh)
         if (fresh)
             discard_pending_input();
         std::int32_t value = 0;
-        switch (read_integer(input, value)) {
+        switch (input.read_integer(value)) {
         case Entry::number:
             return value;
         case Entry::bad:
@@ -230,24 +415,20 @@ std::int32_t ask(std::string_view prompt, bool fresh)
     }
 }
 
-bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 } // namespace
 
 // ---- The interface --------------------------------------------------------------------------
 
 void write(std::string_view text)
 {
-    while (text.size() > sizeof output.bytes - output.length) {
+    while (!has_room(text)) {
         const std::size_t room = sizeof output.bytes - output.length;
         std::memcpy(output.bytes + output.length, text.data(), room);
         output.length += room;
         text.remove_prefix(room);
         flush();
     }
-    std::memcpy(output.bytes + output.length, text.data(), text.size());
-    output.length += text.size();
+    append(text);
 }
 
 void write(std::int64_t number) { write(decimal(Total(number)).view()); }
@@ -290,7 +471,18 @@ Decimal decimal(const Total& total)
     return result;
 }
 
-std::int32_t ask(std::string_view prompt) { return ask(prompt, false); }
+std::int32_t ask(std::string_view prompt)
+{
+    // The usual case of a long piped run, taken first: the prompt fits in the output buffer and
+    // the entry is in the input buffer. Nothing can wait between the two, so the prompt may go
+    // into the buffer after the entry is taken.
+    std::int32_t value = 0;
+    if (has_room(prompt) && input.scan_in_place(value)) {
+        append(prompt);
+        return value;
+    }
+    return ask(prompt, false);
+}
 std::int32_t ask_fresh(std::string_view prompt) { return ask(prompt, true); }
 
 void pause()
@@ -318,54 +510,8 @@ bool Reader::refill()
     return !ended_;
 }
 
-bool drop_line(Reader& in)
-{
-    for (int c = in.peek(); c != -1; c = in.peek()) {
-        in.take();
-        if (c == '\n')
-            return true;
-    }
-    return false;
-}
+bool drop_line(Reader& in) { return take_line(in); }
 
-Entry read_integer(Reader& in, std::int32_t& value)
-{
-    int c = in.peek();
-    while (is_space(c)) {
-        in.take();
-        c = in.peek();
-    }
-    if (c == -1)
-        return Entry::end;
-
-    const bool negative = c == '-';
-    if (c == '+' || c == '-') {
-        in.take();
-        c = in.peek();
-    }
-    // The magnitude may reach 2^31 only for a negative number; past the limit the digits are
-    // still taken, in constant memory, but no longer counted.
-    const std::uint32_t limit = negative ? 2147483648u : 2147483647u;
-    std::uint32_t magnitude = 0;
-    bool in_range = true;
-    bool any_digit = false;
-    while (is_digit(c)) {
-        const auto digit = static_cast<std::uint32_t>(c - '0');
-        if (magnitude > (limit - digit) / 10)
-            in_range = false;
-        else if (in_range)
-            magnitude = magnitude * 10 + digit;
-        any_digit = true;
-        in.take();
-        c = in.peek();
-    }
-    if (!any_digit || !in_range) {
-        // A bad entry on the last, unterminated line leaves nothing to ask again from.
-        return drop_line(in) ? Entry::bad : Entry::end;
-    }
-    value = negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(magnitude))
-                     : static_cast<std::int32_t>(magnitude);
-    return Entry::number;
-}
+Entry read_integer(Reader& in, std::int32_t& value) { return take_integer(in, value); }
 
 } // namespace console
