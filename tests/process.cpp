@@ -129,8 +129,15 @@ pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
     return pid;
 }
 
+Outcome wait_for_end(pid_t pid, std::chrono::milliseconds limit)
+{
+    Outcome outcome;
+    wait_for(pid, outcome, Clock::now() + limit);
+    return outcome;
+}
+
 Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit)
+            std::chrono::milliseconds limit, std::size_t most_output)
 {
     signal(SIGPIPE, SIG_IGN); // a program that stops reading must not end the test
     int in[2], out[2], err[2];
@@ -152,7 +159,7 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
         to_child = -1;
     }
     bool out_open = true, err_open = true;
-    while ((out_open || err_open) && Clock::now() < deadline) {
+    while ((out_open || err_open) && Clock::now() < deadline && outcome.out.size() <= most_output) {
         pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
         if (!out_open)
             fds[0].fd = -1;
@@ -173,6 +180,10 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
                 to_child = -1;
             }
         }
+    }
+    if (outcome.out.size() > most_output) {
+        outcome.too_much_output = true;
+        kill(pid, SIGKILL);
     }
     if (to_child >= 0)
         close(to_child);

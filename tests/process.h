@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ struct Outcome {
     int exit_status = -1; // or, when it did not:
     int signal = 0;       // the signal that ended it
     bool timed_out = false;
+    bool too_much_output = false; // killed for writing more than it was allowed
 };
 
 // Where the programs are and how to start them: a directory, a launcher to put before the program
@@ -36,9 +38,10 @@ struct Programs {
 };
 
 // Runs the command with `input` on a pipe as its standard input, which is closed once written;
-// kills it after `limit`.
+// kills it after `limit`, or once it has written more than `most_output` bytes (a program that
+// spins would otherwise fill the test's memory before the time is up).
 Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit = 20s);
+            std::chrono::milliseconds limit = 20s, std::size_t most_output = std::size_t{1} << 30);
 
 // A program driven through pipes, as another program would: answer after reading the prompt.
 class Dialogue
@@ -70,5 +73,9 @@ class Dialogue
 
 // Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
+
+// Waits for the end of a process started by spawn; kills it after `limit`. Only the exit status,
+// the signal and the time-out are filled in.
+Outcome wait_for_end(pid_t pid, std::chrono::milliseconds limit);
 
 } // namespace testing_support
