@@ -1,6 +1,7 @@
 // At scale: ten million values piped through the sequence readers give the exact sum, in memory
-// that does not grow with their count, and the largest series gives its exact sums. Seconds each,
-// so these run as the heavy set (ctest --preset heavy), not in the quick default run.
+// that does not grow with their count; a line of 100 MB costs no more memory than a short one;
+// and the largest series gives its exact sums. Seconds each, so these run as the heavy set
+// (ctest --preset heavy), not in the quick default run.
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,28 @@ TEST(Scale, TenMillionValuesBeforeTheZeroInTheMemoryOfTen)
     const long large = sum_up_to_zero(ten_million);
     ASSERT_GT(small, 0) << "GNU time reported no peak memory";
     EXPECT_LE(large, small + memory_slack_kb) << "peak memory grew with the count of values";
+}
+
+// somma_successione with one value, a bad entry of `length` digits before it. Gives the peak
+// memory of the run.
+long one_long_line(std::size_t length)
+{
+    const auto [outcome, peak_kb] =
+        run_measured("somma_successione", "1\n" + std::string(length, '9') + "\n5\n");
+    expect_ended_well(outcome);
+    EXPECT_EQ(outcome.out, "Inserire la dimensione della SUCCESSIONE: "
+                           "Inserire un valore della SUCCESSIONE: "
+                           "Inserire un valore della SUCCESSIONE: "
+                           "La SOMMA dei valori della SUCCESSIONE e': 5\n");
+    return peak_kb;
+}
+
+TEST(Scale, ALineOfAHundredMegabytesInTheMemoryOfAShortOne)
+{
+    const long small = one_long_line(few);
+    const long large = one_long_line(100'000'000);
+    ASSERT_GT(small, 0) << "GNU time reported no peak memory";
+    EXPECT_LE(large, small + memory_slack_kb) << "peak memory grew with the length of the line";
 }
 
 // The largest size: 2147483647 passes of each loop, a counter that must step past the largest
