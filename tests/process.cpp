@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,18 +50,23 @@ bool drain(int fd, std::string& into)
 void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
 {
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid)
             break;
         if (Clock::now() >= deadline) {
             outcome.timed_out = true;
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         usleep(1000);
     }
+    const auto time_of = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+    };
+    outcome.cpu_time = time_of(usage.ru_utime) + time_of(usage.ru_stime);
     if (WIFEXITED(status)) {
         outcome.exited = !outcome.timed_out;
         outcome.exit_status = WEXITSTATUS(status);
@@ -193,13 +199,17 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
     return outcome;
 }
 
-Dialogue::Dialogue(const std::vector<std::string>& command)
+Dialogue::Dialogue(const std::vector<std::string>& command, bool non_blocking)
 {
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
     make_pipe(err);
+    if (non_blocking) {
+        fcntl(in[0], F_SETFL, O_NONBLOCK);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+    }
     pid_ = spawn(command, in[0], out[1], err[1]);
     close(in[0]);
     close(out[1]);
