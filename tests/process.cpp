@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,18 +50,23 @@ bool drain(int fd, std::string& into)
 void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
 {
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid)
             break;
         if (Clock::now() >= deadline) {
             outcome.timed_out = true;
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         usleep(1000);
     }
+    const auto time_of = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+    };
+    outcome.cpu_time = time_of(usage.ru_utime) + time_of(usage.ru_stime);
     if (WIFEXITED(status)) {
         outcome.exited = !outcome.timed_out;
         outcome.exit_status = WEXITSTATUS(status);
@@ -129,8 +135,15 @@ pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
     return pid;
 }
 
+Outcome wait_for_end(pid_t pid, std::chrono::milliseconds limit)
+{
+    Outcome outcome;
+    wait_for(pid, outcome, Clock::now() + limit);
+    return outcome;
+}
+
 Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit)
+            std::chrono::milliseconds limit, std::size_t most_output)
 {
     signal(SIGPIPE, SIG_IGN); // a program that stops reading must not end the test
     int in[2], out[2], err[2];
@@ -152,7 +165,7 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
         to_child = -1;
     }
     bool out_open = true, err_open = true;
-    while ((out_open || err_open) && Clock::now() < deadline) {
+    while ((out_open || err_open) && Clock::now() < deadline && outcome.out.size() <= most_output) {
         pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
         if (!out_open)
             fds[0].fd = -1;
@@ -174,6 +187,10 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
             }
         }
     }
+    if (outcome.out.size() > most_output) {
+        outcome.too_much_output = true;
+        kill(pid, SIGKILL);
+    }
     if (to_child >= 0)
         close(to_child);
     close(out[0]);
@@ -182,13 +199,17 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
     return outcome;
 }
 
-Dialogue::Dialogue(const std::vector<std::string>& command)
+Dialogue::Dialogue(const std::vector<std::string>& command, bool non_blocking)
 {
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
     make_pipe(err);
+    if (non_blocking) {
+        fcntl(in[0], F_SETFL, O_NONBLOCK);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+    }
     pid_ = spawn(command, in[0], out[1], err[1]);
     close(in[0]);
     close(out[1]);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ struct Outcome {
     int exit_status = -1; // or, when it did not:
     int signal = 0;       // the signal that ended it
     bool timed_out = false;
+    bool too_much_output = false;          // killed for writing more than it was allowed
+    std::chrono::microseconds cpu_time{0}; // user and system time the process itself used
 };
 
 // Where the programs are and how to start them: a directory, a launcher to put before the program
@@ -36,15 +39,19 @@ struct Programs {
 };
 
 // Runs the command with `input` on a pipe as its standard input, which is closed once written;
-// kills it after `limit`.
+// kills it after `limit`, or once it has written more than `most_output` bytes (a program that
+// spins would otherwise fill the test's memory before the time is up).
 Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit = 20s);
+            std::chrono::milliseconds limit = 20s, std::size_t most_output = std::size_t{1} << 30);
 
 // A program driven through pipes, as another program would: answer after reading the prompt.
+// With `non_blocking`, the program's ends of its input and output pipes are non-blocking, as when
+// whoever handed them over had set O_NONBLOCK: its reads and writes say "try again" instead of
+// waiting.
 class Dialogue
 {
   public:
-    explicit Dialogue(const std::vector<std::string>& command);
+    explicit Dialogue(const std::vector<std::string>& command, bool non_blocking = false);
     ~Dialogue();
     Dialogue(const Dialogue&) = delete;
     Dialogue& operator=(const Dialogue&) = delete;
@@ -72,5 +79,9 @@ class Dialogue
 
 // Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
+
+// Waits for the end of a process started by spawn; kills it after `limit`. Only the exit status,
+// the signal, the time-out and the time used are filled in.
+Outcome wait_for_end(pid_t pid, std::chrono::milliseconds limit);
 
 } // namespace testing_support

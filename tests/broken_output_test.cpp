@@ -1,0 +1,160 @@
+// Standard output that fails: a pipe nobody reads any more, a closed descriptor, a full device.
+// Nobody can follow the dialogue then, so a program must end rather than wait for an answer:
+// standard input stays open and silent here, and a program that did not see the failure would
+// wait on it for ever. It ends with status 0, or by SIGPIPE where that signal has its default
+// action, as any Unix filter does.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace
+{
+
+using testing_support::Outcome;
+using testing_support::Programs;
+using namespace std::chrono_literals;
+
+const char* const all_programs[] = {"somma_serie", "somma_cicli", "somma_successione",
+                                    "ricerca_zero", "fino_a_zero"};
+
+enum class Failure {
+    reader_gone,                 // a pipe whose reading end is closed, SIGPIPE as it comes
+    reader_gone_sigpipe_ignored, // the same, SIGPIPE ignored: the write fails with EPIPE
+    closed,                      // descriptor 1 is not open at all: EBADF
+    device_full,                 // /dev/full: ENOSPC
+};
+
+const char* name_of(Failure failure)
+{
+    switch (failure) {
+    case Failure::reader_gone:
+        return "pipe without reader";
+    case Failure::reader_gone_sigpipe_ignored:
+        return "pipe without reader, SIGPIPE ignored";
+    case Failure::closed:
+        return "closed";
+    case Failure::device_full:
+        return "/dev/full";
+    }
+    return "?";
+}
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    Pipe()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            read_end = ends[0];
+            write_end = ends[1];
+        }
+    }
+    ~Pipe() { close_both(); }
+    void close_read() { close_end(read_end); }
+    void close_write() { close_end(write_end); }
+    void close_both()
+    {
+        close_read();
+        close_write();
+    }
+    static void close_end(int& fd)
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+};
+
+// Starts the program with its output failing as told and its input a pipe kept open. With
+// `answer`, the output works until the first prompt has been read; then the reader goes away and
+// the answer is typed. Gives how the program ended and what it wrote on standard error.
+Outcome run_with_failing_output(const char* program, Failure failure, const char* answer)
+{
+    signal(SIGPIPE, SIG_IGN); // the test itself writes to pipes that may have no reader
+    std::vector<std::string> command = Programs::current().command(program);
+    if (failure == Failure::reader_gone_sigpipe_ignored) // an ignored signal stays so across exec
+        command.insert(command.begin(), {"/bin/sh", "-c", "trap '' PIPE; exec \"$@\"", "sh"});
+    if (failure == Failure::closed)
+        command.insert(command.begin(), {"/bin/sh", "-c", "exec \"$@\" >&-", "sh"});
+
+    Pipe input, output, errors;
+    if (answer == nullptr)
+        output.close_read(); // before the start, or the first prompt would still find room
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const int out = failure == Failure::device_full ? full : output.write_end;
+    const pid_t pid = testing_support::spawn(command, input.read_end, out, errors.write_end);
+    close(full);
+    input.close_read();
+    output.close_write();
+    errors.close_write();
+
+    if (answer != nullptr) {
+        pollfd ready{output.read_end, POLLIN, 0};
+        char prompt[256];
+        EXPECT_EQ(poll(&ready, 1, 10'000), 1) << "no prompt came";
+        EXPECT_GT(read(output.read_end, prompt, sizeof prompt), 0) << "no prompt came";
+    }
+    output.close_read();
+    if (answer != nullptr) {
+        const std::string_view typed = answer;
+        EXPECT_EQ(write(input.write_end, typed.data(), typed.size()),
+                  static_cast<ssize_t>(typed.size()));
+    }
+
+    Outcome outcome = testing_support::wait_for_end(pid, 10s);
+    fcntl(errors.read_end, F_SETFL, O_NONBLOCK);
+    char chunk[4096];
+    for (ssize_t got; (got = read(errors.read_end, chunk, sizeof chunk)) > 0;)
+        outcome.err.append(chunk, static_cast<std::size_t>(got));
+    return outcome;
+}
+
+void expect_ended_quietly(const Outcome& outcome, Failure failure)
+{
+    ASSERT_FALSE(outcome.timed_out) << "still running: it waits for input nobody will answer";
+    if (failure == Failure::reader_gone) {
+        EXPECT_EQ(outcome.signal, SIGPIPE);
+    } else {
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+        EXPECT_EQ(outcome.exit_status, 0);
+    }
+    EXPECT_EQ(outcome.err, "");
+}
+
+const Failure all_failures[] = {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored,
+                                Failure::closed, Failure::device_full};
+
+TEST(FailingOutput, FromTheStartEveryProgramEnds)
+{
+    for (const char* program : all_programs)
+        for (const Failure failure : all_failures) {
+            SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
+            expect_ended_quietly(run_with_failing_output(program, failure, nullptr), failure);
+        }
+}
+
+// The reader reads the first prompt and goes away; the answer makes the program write again
+// (a report, or the next prompt before it waits), and that write fails.
+TEST(FailingOutput, WhenTheReaderGoesAwayMidDialogueTheProgramEnds)
+{
+    for (const char* program : all_programs) {
+        if (program == std::string_view("somma_cicli")) // writes all at once, asks nothing
+            continue;
+        for (const Failure failure : {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored}) {
+            SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
+            expect_ended_quietly(run_with_failing_output(program, failure, "1\n"), failure);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// Standard input and output that someone else made non-blocking (O_NONBLOCK belongs to the open
+// pipe, shared by everyone who holds it): reads and writes then say "try again" instead of
+// waiting. A program must wait all the same: not take it for the end of input, not lose output,
+// and not spin, which the processor time it used while it waited would show.
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using testing_support::Dialogue;
+using testing_support::Outcome;
+using testing_support::Programs;
+using namespace std::chrono_literals;
+
+// How long the test keeps the program waiting, each time; a program that spun instead of waiting
+// would use about as much processor time.
+constexpr auto pause_length = 500ms;
+constexpr auto most_cpu_time = 250ms;
+
+void expect_ended_well(const Outcome& outcome)
+{
+    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
+                                << (outcome.timed_out ? ", timed out" : "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST(NonBlocking, InputThatComesLaterIsWaitedFor)
+{
+    const std::string prompt = "Inserire il valore corrente della SUCCESSIONE: ";
+    Dialogue dialogue(Programs::current().command("fino_a_zero"), true);
+    ASSERT_TRUE(dialogue.expect(prompt));
+    std::this_thread::sleep_for(pause_length);
+    dialogue.send("5\n");
+    ASSERT_TRUE(dialogue.expect(prompt)) << "ended at a read that had to wait";
+    std::this_thread::sleep_for(pause_length);
+    dialogue.send("0\n");
+    dialogue.close_input();
+    const Outcome outcome = dialogue.finish();
+    expect_ended_well(outcome);
+    EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
+                           "La SOMMA dei valori della SUCCESSIONE e: 5\n\n");
+    EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while it waited for input";
+}
+
+// 20,000 values typed ahead draw 780 kB of prompts at once, far more than the pipe holds; the
+// test reads none of it for a while, so the program's writes have to wait.
+TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
+{
+    constexpr int count = 20'000;
+    std::string input = std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i)
+        input += "1 ";
+    input += "\n"; // with the rest, less than a pipe holds: the send does not wait
+
+    Dialogue dialogue(Programs::current().command("somma_successione"), true);
+    dialogue.send(input);
+    dialogue.close_input();
+    std::this_thread::sleep_for(pause_length);
+    const std::string report = "La SOMMA dei valori della SUCCESSIONE e': 20000\n";
+    EXPECT_TRUE(dialogue.expect(report));
+    const Outcome outcome = dialogue.finish();
+    expect_ended_well(outcome);
+
+    std::string expected = "Inserire la dimensione della SUCCESSIONE: ";
+    for (int i = 0; i < count; ++i)
+        expected += "Inserire un valore della SUCCESSIONE: ";
+    EXPECT_TRUE(dialogue.output() == expected + report) << "output lost or changed";
+    EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while its output could not be taken";
+}
+
+} // namespace
