@@ -215,11 +215,8 @@ void flush_at_exit() { flush(); }
 // One grammar over any source that has peek() and take(): a Reader, or the program's own
 // standard input below.
 
-// Blank, tab, line feed, vertical tab, form feed and carriage return: one bit each in the mask.
-bool is_space(int c)
-{
-    return static_cast<unsigned>(c) <= ' ' && (std::uint64_t{0x100003e00} >> c & 1) != 0;
-}
+// Blank, and tab, line feed, vertical tab, form feed, carriage return (9 to 13).
+bool is_space(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t'; }
 bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10; }
 
 template <class Source> bool take_line(Source& in)
