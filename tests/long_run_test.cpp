@@ -1,6 +1,7 @@
 // Long piped runs with entries of every shape, generated from fixed seeds: the programs read them
 // in 64 KiB blocks, so entries fall across every block boundary. The expected sum and the count of
 // prompts come from the values as they were generated, not from reading the text back.
+#include "messages.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,9 @@ using testing_support::Programs;
 using testing_support::run;
 using namespace std::chrono_literals;
 
-const std::string size_prompt = "Inserire la dimensione della SUCCESSIONE: ";
-const std::string value_prompt = "Inserire un valore della SUCCESSIONE: ";
-const std::string next_prompt = "Inserire il valore corrente della SUCCESSIONE: ";
+using messages::next_prompt;
+using messages::size_prompt;
+using messages::value_prompt;
 
 std::string repeated(const std::string& text, std::int64_t count)
 {

@@ -2,6 +2,7 @@
 // pipe, shared by everyone who holds it): reads and writes then say "try again" instead of
 // waiting. A program must wait all the same: not take it for the end of input, not lose output,
 // and not spin, which the processor time it used while it waited would show.
+#include "messages.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ void expect_ended_well(const Outcome& outcome)
 
 TEST(NonBlocking, InputThatComesLaterIsWaitedFor)
 {
-    const std::string prompt = "Inserire il valore corrente della SUCCESSIONE: ";
+    const std::string& prompt = messages::next_prompt;
     Dialogue dialogue(Programs::current().command("fino_a_zero"), true);
     ASSERT_TRUE(dialogue.expect(prompt));
     std::this_thread::sleep_for(pause_length);
@@ -67,9 +68,9 @@ TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
     const Outcome outcome = dialogue.finish();
     expect_ended_well(outcome);
 
-    std::string expected = "Inserire la dimensione della SUCCESSIONE: ";
+    std::string expected = messages::size_prompt;
     for (int i = 0; i < count; ++i)
-        expected += "Inserire un valore della SUCCESSIONE: ";
+        expected += messages::value_prompt;
     EXPECT_TRUE(dialogue.output() == expected + report) << "output lost or changed";
     EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while its output could not be taken";
 }

@@ -3,6 +3,7 @@
 // dialogues cut at every byte. Whatever comes, a program ends in time with status 0, writes nothing
 // on standard error, writes its prompts in their order followed by nothing or by one whole report,
 // and never writes more prompts than its input could answer: nothing spins.
+#include "messages.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ const std::string zero_at = "Il valore 0 e' presente nella SUCCESSIONE in posizi
 
 const Program programs[] = {
     {"somma_serie",
-     {"Inserisci la dimensione della serie: "},
+     {messages::serie_size},
      {"CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': #\n"
       "CICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': #\n"
       "CICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': #"},
@@ -56,22 +57,17 @@ const Program programs[] = {
      false,
      0},
     {"somma_successione",
-     {"Inserire la dimensione della SUCCESSIONE: ", "Inserire un valore della SUCCESSIONE: "},
+     {messages::size_prompt, messages::value_prompt},
      {"La SOMMA dei valori della SUCCESSIONE e': #\n"},
      false,
      2147483647},
     {"ricerca_zero",
-     {"Inserire la dimensione della SUCCESSIONE: ",
-      "Inserisci il valore corrente della SUCCESSIONE: "},
+     {messages::size_prompt, messages::current_prompt},
      {"Il valore 0 NON e' presente nella SUCCESSIONE!\n" + sum_before_zero,
       zero_at + sum_before_zero},
      true,
      2147483647},
-    {"fino_a_zero",
-     {"Inserire il valore corrente della SUCCESSIONE: "},
-     {zero_at + sum_before_zero},
-     true,
-     2147483647},
+    {"fino_a_zero", {messages::next_prompt}, {zero_at + sum_before_zero}, true, 2147483647},
 };
 
 void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }

@@ -2,6 +2,7 @@
 // that does not grow with their count; a line of 100 MB costs no more memory than a short one;
 // and the largest series gives its exact sums. Seconds each, so these run as the heavy set
 // (ctest --preset heavy), not in the quick default run.
+#include "messages.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -110,12 +111,12 @@ long sum_of_values(std::size_t count)
     const auto [outcome, peak_kb] =
         run_measured("somma_successione", std::to_string(count) + "\n" + given.lines);
     expect_ended_well(outcome);
-    const std::string size_prompt = "Inserire la dimensione della SUCCESSIONE: ";
+    const std::string& size_prompt = messages::size_prompt;
     const std::string report =
         "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(given.sum) + "\n";
     EXPECT_TRUE(outcome.out.starts_with(size_prompt));
     EXPECT_TRUE(prompts_then(std::string_view(outcome.out).substr(size_prompt.size()),
-                             "Inserire un valore della SUCCESSIONE: ", count, report))
+                             messages::value_prompt, count, report))
         << "the output ends with: " << last_of(outcome.out);
     return peak_kb;
 }
@@ -129,8 +130,7 @@ long sum_up_to_zero(std::size_t count)
     const std::string report =
         "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + std::to_string(count + 1) +
         "\nLa SOMMA dei valori della SUCCESSIONE e: " + std::to_string(given.sum) + "\n\n";
-    EXPECT_TRUE(prompts_then(outcome.out,
-                             "Inserire il valore corrente della SUCCESSIONE: ", count + 1, report))
+    EXPECT_TRUE(prompts_then(outcome.out, messages::next_prompt, count + 1, report))
         << "the output ends with: " << last_of(outcome.out);
     return peak_kb;
 }
@@ -158,10 +158,8 @@ long one_long_line(std::size_t length)
     const auto [outcome, peak_kb] =
         run_measured("somma_successione", "1\n" + std::string(length, '9') + "\n5\n");
     expect_ended_well(outcome);
-    EXPECT_EQ(outcome.out, "Inserire la dimensione della SUCCESSIONE: "
-                           "Inserire un valore della SUCCESSIONE: "
-                           "Inserire un valore della SUCCESSIONE: "
-                           "La SOMMA dei valori della SUCCESSIONE e': 5\n");
+    EXPECT_EQ(outcome.out, messages::size_prompt + messages::value_prompt + messages::value_prompt +
+                               "La SOMMA dei valori della SUCCESSIONE e': 5\n");
     return peak_kb;
 }
 
@@ -180,15 +178,15 @@ TEST(Scale, LargestSeriesSummedExactlyByEveryLoop)
     const Outcome outcome = run(Programs::current().command("somma_serie"), "2147483647\n", 300s);
     expect_ended_well(outcome);
     const std::string sum = "2305843008139952128";
-    EXPECT_EQ(outcome.out, "Inserisci la dimensione della serie: "
-                           "CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " +
-                               sum +
-                               "\nCICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE "
-                               "e': " +
-                               sum +
-                               "\nCICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE "
-                               "e': " +
-                               sum);
+    EXPECT_EQ(outcome.out,
+              messages::serie_size +
+                  "CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
+                  "\nCICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE "
+                  "e': " +
+                  sum +
+                  "\nCICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE "
+                  "e': " +
+                  sum);
 }
 
 } // namespace

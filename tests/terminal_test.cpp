@@ -1,5 +1,6 @@
 // The programs on a real terminal (a pseudo-terminal), and driven through pipes by another program
 // that answers each prompt only once it has read it.
+#include "messages.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,11 @@ using testing_support::Outcome;
 using testing_support::Programs;
 using Clock = std::chrono::steady_clock;
 
-const std::string size_prompt = "Inserire la dimensione della SUCCESSIONE: ";
-const std::string value_prompt = "Inserire un valore della SUCCESSIONE: ";
-const std::string current_prompt = "Inserisci il valore corrente della SUCCESSIONE: ";
-const std::string next_prompt = "Inserire il valore corrente della SUCCESSIONE: ";
-const std::string pause_prompt = "Premere un tasto per continuare . . . ";
+using messages::current_prompt;
+using messages::next_prompt;
+using messages::pause_prompt;
+using messages::size_prompt;
+using messages::value_prompt;
 
 bool same_modes(const termios& a, const termios& b)
 {
@@ -175,7 +176,7 @@ class Terminal
 TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
 {
     Terminal terminal("somma_serie");
-    ASSERT_TRUE(terminal.expect("Inserisci la dimensione della serie: "));
+    ASSERT_TRUE(terminal.expect(messages::serie_size));
     EXPECT_TRUE(terminal.still_running());
     terminal.type("4\n");
     EXPECT_TRUE(

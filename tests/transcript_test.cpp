@@ -1,4 +1,5 @@
 // Whole dialogues fed through a pipe: the input bytes, and exactly what each program writes.
+#include "messages.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,18 @@
 namespace
 {
 
+using messages::current_prompt;
+using messages::next_prompt;
+using messages::serie_size;
+using messages::size_prompt;
+using messages::value_prompt;
+
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
 using namespace std::chrono_literals;
 
 // The programs' messages, as the users see them.
-const std::string serie_size = "Inserisci la dimensione della serie: ";
 std::string serie_sums(const std::string& sum)
 {
     return "CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
@@ -24,14 +30,11 @@ std::string serie_sums(const std::string& sum)
            "\nCICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum;
 }
 
-const std::string size_prompt = "Inserire la dimensione della SUCCESSIONE: ";
-const std::string value_prompt = "Inserire un valore della SUCCESSIONE: ";
 std::string sum_line(const std::string& sum)
 {
     return "La SOMMA dei valori della SUCCESSIONE e': " + sum + "\n";
 }
 
-const std::string current_prompt = "Inserisci il valore corrente della SUCCESSIONE: ";
 const std::string no_zero = "Il valore 0 NON e' presente nella SUCCESSIONE!\n";
 std::string zero_at(const std::string& position)
 {
@@ -41,8 +44,6 @@ std::string sum_report(const std::string& sum)
 {
     return "La SOMMA dei valori della SUCCESSIONE e: " + sum + "\n\n";
 }
-
-const std::string next_prompt = "Inserire il valore corrente della SUCCESSIONE: ";
 
 std::string times(const std::string& text, int count)
 {
