@@ -189,8 +189,19 @@ bool has_room(std::string_view text) { return text.size() <= sizeof output.bytes
 // Puts text into the buffer, which has room for it.
 void append(std::string_view text)
 {
-    std::memcpy(output.bytes + output.length, text.data(), text.size());
-    output.length += text.size();
+    char* const to = output.bytes + output.length;
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    output.length += size;
+    // A prompt is copied here, 16 bytes at a time and the last 16 last: a call to the library's
+    // memcpy, and its choice of a way by the size, would cost as much as the copy.
+    if (size < 16 || size > 64) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    for (std::size_t done = 0; done + 16 < size; done += 16)
+        std::memcpy(to + done, from + done, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
 }
 
 void flush()
@@ -292,7 +303,7 @@ class StandardInput
         return scan_in_place(value) ? Entry::number : take_integer(*this, value);
     }
     // Takes the next entry if it is a plain one wholly in the buffer; otherwise takes nothing.
-    bool scan_in_place(std::int32_t& value);
+    [[gnu::always_inline]] bool scan_in_place(std::int32_t& value);
 
   private:
     // The byte before next_, unless nothing was taken since the buffer was filled or dropped:
@@ -300,7 +311,7 @@ class StandardInput
     char last_taken() const { return next_ != taken_from_ ? next_[-1] : last_; }
     bool refill();
 
-    char bytes_[1 << 16]{};
+    char bytes_[(1 << 16) + 1]{}; // and the byte after the input
     const char* next_ = bytes_;
     const char* end_ = bytes_;
     const char* taken_from_ = bytes_;
@@ -319,7 +330,8 @@ bool StandardInput::refill()
     // piped run costs one write call per full buffer.
     if (!input_waiting())
         flush();
-    const std::size_t got = read_input(bytes_, sizeof bytes_);
+    const std::size_t got = read_input(bytes_, sizeof bytes_ - 1);
+    bytes_[got] = '\0';
     next_ = bytes_;
     taken_from_ = bytes_;
     end_ = bytes_ + got;
@@ -327,40 +339,49 @@ bool StandardInput::refill()
     return !ended_;
 }
 
-// The entry of nearly every line of a long piped run is white space, an optional sign, one to
-// seven digits and a byte that is not a digit, with more of the buffer after it: that one is
-// scanned in place, its eight bytes from the first digit on taken as one word. Any other entry,
-// or one near the end of what has been read so far, is left untouched for the general way.
-bool StandardInput::scan_in_place(std::int32_t& value)
+// The entry of nearly every line of a long piped run is white space, then at most seven bytes of
+// an optional sign and digits, then a byte that is not a digit, with more of the buffer after it:
+// that one is scanned in place, its eight bytes from its first one on taken as one word. Any other
+// entry, or one near the end of what has been read so far, is left untouched for the general way.
+inline bool StandardInput::scan_in_place(std::int32_t& value)
 {
     if constexpr (std::endian::native != std::endian::little) {
         return false;
     } else {
-        // A sign and a word must fit after the white space.
-        if (end_ - next_ < 10)
-            return false;
-        const char* const last_blank = end_ - 10;
+        // The byte after the input is not white space: the loop stops there at the latest.
         const char* at = next_;
         while (is_space(static_cast<unsigned char>(*at)))
-            if (at++ == last_blank)
-                return false;
-        const bool negative = *at == '-';
-        at += negative || *at == '+' ? 1 : 0;
-
+            ++at;
+        // A sign and a word must fit.
+        if (end_ - at < 9)
+            return false;
+        // The word starts at the entry's first byte, the sign if there is one: the time until the
+        // next entry's place is known is one load and a few operations, none waiting on the sign.
         std::uint64_t word = 0;
         std::memcpy(&word, at, sizeof word);
-        // Each byte less '0' (the first byte is the lowest): a digit becomes 0 to 9, and the high
-        // bit of this or of this plus 0x76 marks any other byte. Up to the first mark no byte
-        // borrows from or carries into the next, so the first mark is exact.
-        const std::uint64_t values = word - 0x3030303030303030u;
-        const std::uint64_t marks = (values | (values + 0x7676767676767676u)) & 0x8080808080808080u;
-        // The lowest mark is bit 8 * digits + 7: from 15 for one digit to 63 for seven; 64 when
-        // eight digits leave no mark.
+        // Marks: the high bit of each byte that is not a digit, found on the byte's low seven bits
+        // so that no byte carries into the next. The first byte is tested apart, below.
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        const std::uint64_t low = word & 0x7f * ones;
+        const std::uint64_t below_zero = ~(low + (0x80 - '0') * ones);
+        const std::uint64_t above_nine = low + (0x80 - '9' - 1) * ones;
+        const std::uint64_t marks = (below_zero | above_nine | word) & 0x80 * (ones - 1);
+        // The lowest mark is bit 8 * length + 7, the first byte counted: from 15 for a one-byte
+        // entry to 63 for seven bytes; 64 when there is no mark.
         const auto mark = static_cast<unsigned>(std::countr_zero(marks));
-        if (mark - 15 > 63 - 15)
+        const auto first = static_cast<unsigned char>(word);
+        const bool negative = first == '-';
+        const bool has_sign = negative || first == '+';
+        // Tested without a branch on the sign, which follows no pattern: a digit or a sign first
+        // (bits 0, 2 and 5 to 14 of the mask, counted from '+'), and a digit after a sign.
+        const unsigned from_plus = first - unsigned{'+'};
+        const bool starts_entry = from_plus <= '9' - '+' && (0x7fe5u >> from_plus & 1) != 0;
+        if (!starts_entry || mark < 15 + 8 * unsigned{has_sign} || mark > 63)
             return false;
-        // The digits moved to the top of the word, zeros below them, make an eight-digit number:
-        // its pairs, then all of it, by multiplications that keep each part in its own bytes.
+        // The digits' values, a sign's byte made a leading zero, moved to the top of the word
+        // with zeros below them, make an eight-digit number: its pairs, then all of it, by
+        // multiplications that keep each part in its own bytes.
+        const std::uint64_t values = (word ^ '0' * ones) & ~(0xffu * std::uint64_t{has_sign});
         std::uint64_t number = values << (71 - mark);
         number = number * 10 + (number >> 8);
         number = ((number & 0x000000ff000000ffu) * (100 + (1000000ull << 32)) +
