@@ -405,11 +405,17 @@ bool stdin_is_terminal()
     return stdin_terminal != 0;
 }
 
+// At a terminal, forgets everything typed so far: what was read and what the terminal holds.
+void drop_typed_ahead()
+{
+    input.drop_buffered();
+    drop_terminal_input();
+}
+
 void discard_pending_input()
 {
     if (stdin_is_terminal()) {
-        input.drop_buffered();
-        drop_terminal_input();
+        drop_typed_ahead();
     } else if (!input.at_line_start()) {
         take_line(input);
     }
@@ -441,8 +447,7 @@ void write(std::string_view text)
 {
     while (!has_room(text)) {
         const std::size_t room = sizeof output.bytes - output.length;
-        std::memcpy(output.bytes + output.length, text.data(), room);
-        output.length += room;
+        append(text.substr(0, room));
         text.remove_prefix(room);
         flush();
     }
@@ -510,10 +515,8 @@ void pause()
         return;
     // The key that ends the pause is one pressed after the result is on screen, not one typed
     // ahead of it.
-    if (stdin_is_terminal()) {
-        input.drop_buffered();
-        drop_terminal_input();
-    }
+    if (stdin_is_terminal())
+        drop_typed_ahead();
     wait_for_key();
     flush();
 }
