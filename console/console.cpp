@@ -16,6 +16,7 @@
 #else
 #include <cerrno>
 #include <poll.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -25,7 +26,7 @@ namespace console
 
 // ---- The platform: raw reads and writes, terminals, the pause --------------------------------
 //
-// Each half gives the same six operations. Reads and writes go straight to descriptors 0 and 1;
+// Each half gives the same seven operations. Reads and writes go straight to descriptors 0 and 1;
 // the buffering is ours, so that nothing is flushed behind our back and nothing stays unflushed.
 
 namespace
@@ -74,6 +75,9 @@ bool input_is_terminal()
 bool input_waiting() { return false; }
 
 void drop_terminal_input() { FlushConsoleInputBuffer(input_handle()); }
+
+// Pages are mapped as they are touched; there is no cheap way to map them ahead from the file.
+void map_ahead(const void*, std::size_t) {}
 
 // PAUSE is the command processor's: its text, in the user's language, and its wait for a key. It
 // runs whatever standard input is, as it does for any Windows program that asks for it; from a
@@ -135,6 +139,22 @@ bool input_waiting()
 
 void drop_terminal_input() { tcflush(0, TCIFLUSH); }
 
+// Maps the pages of an object in the program's data that are not mapped yet, as reading them would:
+// from the program file, with nothing copied or zeroed; a page is copied only when it is first
+// written, as it would be anyway. (Linux 5.14 on; on an older system, nothing happens.)
+void map_ahead(const void* start, std::size_t size)
+{
+#ifdef MADV_POPULATE_READ
+    const auto page = static_cast<std::uintptr_t>(getpagesize());
+    const auto from = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(start) + size;
+    (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
 // The stand-in below waits only for a user who sees the terminal and types at it.
 bool pause_has_someone_to_wait_for() { return isatty(0) != 0 && isatty(1) != 0; }
 
@@ -170,12 +190,21 @@ void wait_for_key()
 
 // ---- Buffered output ------------------------------------------------------------------------
 
-// In zeroed static storage (constinit), set up before the program starts, at no cost to it.
+// Both buffers, output and input, are static storage set up before the program starts (constinit).
+// On Linux they are kept in the program file's data rather than in zeroed memory, and all their
+// pages are mapped at start (map_ahead, below): then a run holds the same memory from its start
+// whatever its length, and a limit on memory that a short run passes, a long one passes too.
+#ifdef __linux__
+#define IN_FILE_DATA [[gnu::section(".data")]]
+#else
+#define IN_FILE_DATA
+#endif
+
 struct Output {
     char bytes[1 << 16]{};
     std::size_t length = 0;
 };
-constinit Output output;
+IN_FILE_DATA constinit Output output;
 
 [[noreturn]] void end_program()
 {
@@ -318,7 +347,10 @@ class StandardInput
     char last_ = '\n';
     bool ended_ = false;
 };
-constinit StandardInput input;
+IN_FILE_DATA constinit StandardInput input;
+
+[[maybe_unused]] const bool buffers_mapped =
+    (map_ahead(&output, sizeof output), map_ahead(&input, sizeof input), true);
 
 bool StandardInput::refill()
 {
