@@ -13,9 +13,12 @@
  *
  * cpu_us is user and system time together; peak_kib is the peak resident memory, measured only
  * with --peak (otherwise, and if it could not be read, -1), since it costs the program some system
- * time; wall_us runs from the start of the program to its end. status is the exit status,
- * or signal_N; sum is what the values fed add up to, for checking the program's answer. drive
- * exits 1 if a program did not exit with status 0.
+ * time. With --peak the program runs with address space randomisation off: where the libraries
+ * land changes how many of their pages are mapped by as much as 10% from run to run, and with one
+ * layout for every run the peaks of two runs differ only by what the runs themselves did. wall_us
+ * runs from the start of the program to its end. status is the exit status, or signal_N; sum is
+ * what the values fed add up to, for checking the program's answer. drive exits 1 if a program did
+ * not exit with status 0.
  */
 #define _DEFAULT_SOURCE /* wait4 */
 
@@ -25,6 +28,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/personality.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -166,6 +170,9 @@ static int run(const struct input* input, const char* out, int trace, char** pro
             perror("drive: ptrace");
             _exit(127);
         }
+        /* Where that is not allowed (some containers), the runs keep their random layouts. */
+        if (trace)
+            personality((unsigned long)personality(0xffffffff) | ADDR_NO_RANDOMIZE);
         execvp(program[0], program);
         fprintf(stderr, "drive: %s: %s\n", program[0], strerror(errno));
         _exit(127);
