@@ -419,8 +419,10 @@ inline bool StandardInput::scan_in_place(std::int32_t& value)
         number = ((number & 0x000000ff000000ffu) * (100 + (1000000ull << 32)) +
                   (number >> 16 & 0x000000ff000000ffu) * (1 + (10000ull << 32))) >>
                  32;
-        const auto magnitude = static_cast<std::int32_t>(number);
-        value = negative ? -magnitude : magnitude;
+        // Negated by arithmetic: a compiler may make "negative ? -m : m" a branch, and where this
+        // is inlined it does, mispredicted on every other value of a random sequence.
+        const std::uint32_t negate = 0 - std::uint32_t{negative};
+        value = static_cast<std::int32_t>((static_cast<std::uint32_t>(number) ^ negate) - negate);
         next_ = at + mark / 8;
         return true;
     }
