@@ -214,7 +214,8 @@ IN_FILE_DATA constinit Output output;
     std::_Exit(0);
 }
 
-bool has_room(std::string_view text) { return text.size() <= sizeof output.bytes - output.length; }
+// (A text's size is below half the address space: the sum cannot wrap.)
+bool has_room(std::string_view text) { return output.length + text.size() <= sizeof output.bytes; }
 // Puts text into the buffer, which has room for it.
 void append(std::string_view text)
 {
@@ -222,14 +223,16 @@ void append(std::string_view text)
     const char* const from = text.data();
     const std::size_t size = text.size();
     output.length += size;
-    // A prompt is copied here, 16 bytes at a time and the last 16 last: a call to the library's
-    // memcpy, and its choice of a way by the size, would cost as much as the copy.
-    if (size < 16 || size > 64) {
+    // A prompt is copied here as three blocks of 16 bytes, which overlap for one shorter than 48:
+    // a call to the library's memcpy, and its choice of a way by the size, would cost as much as
+    // the copy.
+    if (size - 16 > 32) {
         std::memcpy(to, from, size);
         return;
     }
-    for (std::size_t done = 0; done + 16 < size; done += 16)
-        std::memcpy(to + done, from + done, 16);
+    const std::size_t middle = (size - 16) / 2;
+    std::memcpy(to, from, 16);
+    std::memcpy(to + middle, from + middle, 16);
     std::memcpy(to + size - 16, from + size - 16, 16);
 }
 
@@ -256,8 +259,11 @@ void flush_at_exit() { flush(); }
 // standard input below.
 
 // Blank, and tab, line feed, vertical tab, form feed, carriage return (9 to 13).
-bool is_space(int c) { return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t'; }
-bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10; }
+constexpr bool is_space(int c)
+{
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
+}
+constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10; }
 
 template <class Source> bool take_line(Source& in)
 {
@@ -371,10 +377,35 @@ bool StandardInput::refill()
     return !ended_;
 }
 
+// What the scan in place needs to know of a byte, in one look: the least length of an entry that
+// starts with it (one byte for a digit, two for a sign; more than is ever scanned in place for any
+// other byte; 0 for white space, which comes before an entry), and the mask that negates the
+// magnitude of an entry that starts with it: all ones for a minus sign.
+struct ByteKind {
+    unsigned char least_length;
+    signed char negate;
+};
+struct ByteKinds {
+    ByteKind of[256];
+};
+constexpr ByteKinds byte_kinds = [] {
+    ByteKinds kinds{};
+    for (int c = 0; c < 256; ++c) {
+        const bool sign = c == '+' || c == '-';
+        kinds.of[c].least_length = is_space(c) ? 0 : is_digit(c) ? 1 : sign ? 2 : 9;
+        kinds.of[c].negate = c == '-' ? -1 : 0;
+    }
+    return kinds;
+}();
+
 // The entry of nearly every line of a long piped run is white space, then at most seven bytes of
 // an optional sign and digits, then a byte that is not a digit, with more of the buffer after it:
 // that one is scanned in place, its eight bytes from its first one on taken as one word. Any other
 // entry, or one near the end of what has been read so far, is left untouched for the general way.
+//
+// Its time goes mostly on the way from one entry's place to the next one's, through next_ in
+// memory: one load of the word and a few operations on it. The rest is kept to few instructions,
+// since the processor runs those of one entry beside the next entry's way.
 inline bool StandardInput::scan_in_place(std::int32_t& value)
 {
     if constexpr (std::endian::native != std::endian::little) {
@@ -382,48 +413,45 @@ inline bool StandardInput::scan_in_place(std::int32_t& value)
     } else {
         // The byte after the input is not white space: the loop stops there at the latest.
         const char* at = next_;
-        while (is_space(static_cast<unsigned char>(*at)))
-            ++at;
+        ByteKind first = byte_kinds.of[static_cast<unsigned char>(*at)];
+        while (first.least_length == 0)
+            first = byte_kinds.of[static_cast<unsigned char>(*++at)];
         // A sign and a word must fit.
         if (end_ - at < 9)
             return false;
-        // The word starts at the entry's first byte, the sign if there is one: the time until the
-        // next entry's place is known is one load and a few operations, none waiting on the sign.
         std::uint64_t word = 0;
         std::memcpy(&word, at, sizeof word);
-        // Marks: the high bit of each byte that is not a digit, found on the byte's low seven bits
-        // so that no byte carries into the next. The first byte is tested apart, below.
+        // Marks: the high bit of each byte from the second on that is not a digit. A digit is a
+        // byte that differs from '0' by less than 10. Adding 0x76 to that difference carries into
+        // the next byte only from a byte that is not a digit and is marked anyway: the lowest
+        // mark, the only one used, is exact.
         constexpr std::uint64_t ones = 0x0101010101010101u;
-        const std::uint64_t low = word & 0x7f * ones;
-        const std::uint64_t below_zero = ~(low + (0x80 - '0') * ones);
-        const std::uint64_t above_nine = low + (0x80 - '9' - 1) * ones;
-        const std::uint64_t marks = (below_zero | above_nine | word) & 0x80 * (ones - 1);
-        // The lowest mark is bit 8 * length + 7, the first byte counted: from 15 for a one-byte
-        // entry to 63 for seven bytes; 64 when there is no mark.
-        const auto mark = static_cast<unsigned>(std::countr_zero(marks));
-        const auto first = static_cast<unsigned char>(word);
-        const bool negative = first == '-';
-        const bool has_sign = negative || first == '+';
-        // Tested without a branch on the sign, which follows no pattern: a digit or a sign first
-        // (bits 0, 2 and 5 to 14 of the mask, counted from '+'), and a digit after a sign.
-        const unsigned from_plus = first - unsigned{'+'};
-        const bool starts_entry = from_plus <= '9' - '+' && (0x7fe5u >> from_plus & 1) != 0;
-        if (!starts_entry || mark < 15 + 8 * unsigned{has_sign} || mark > 63)
+        const std::uint64_t from_zero = word ^ '0' * ones;
+        const std::uint64_t marks =
+            ((from_zero + (0x80 - 10) * ones) | from_zero) & 0x80 * (ones - 1);
+        if (marks == 0)
             return false;
-        // The digits' values, a sign's byte made a leading zero, moved to the top of the word
-        // with zeros below them, make an eight-digit number: its pairs, then all of it, by
-        // multiplications that keep each part in its own bytes.
-        const std::uint64_t values = (word ^ '0' * ones) & ~(0xffu * std::uint64_t{has_sign});
-        std::uint64_t number = values << (71 - mark);
+        // The lowest mark is bit 8 * length + 7: the entry is its bytes before the first that is
+        // not a digit, one to seven of them. It must be as long as its first byte asks.
+        const std::size_t length = static_cast<unsigned>(std::countr_zero(marks)) / 8;
+        const std::size_t least = first.least_length;
+        if (length < least)
+            return false;
+        // The digits, from the one after a sign on, moved to the top of a word with zeros below
+        // them, make an eight-digit number: its pairs, then all of it, by multiplications that
+        // keep each part in its own bytes.
+        std::uint64_t digits = 0;
+        std::memcpy(&digits, at + (least - 1), sizeof digits);
+        std::uint64_t number = (digits ^ '0' * ones) << (64 - 8 * (length - (least - 1)));
         number = number * 10 + (number >> 8);
         number = ((number & 0x000000ff000000ffu) * (100 + (1000000ull << 32)) +
                   (number >> 16 & 0x000000ff000000ffu) * (1 + (10000ull << 32))) >>
                  32;
         // Negated by arithmetic: a compiler may make "negative ? -m : m" a branch, and where this
         // is inlined it does, mispredicted on every other value of a random sequence.
-        const std::uint32_t negate = 0 - std::uint32_t{negative};
+        const auto negate = static_cast<std::uint32_t>(first.negate);
         value = static_cast<std::int32_t>((static_cast<std::uint32_t>(number) ^ negate) - negate);
-        next_ = at + mark / 8;
+        next_ = at + length;
         return true;
     }
 }

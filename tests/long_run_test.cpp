@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -100,6 +101,25 @@ class Generator
     std::mt19937 random_;
 };
 
+// Runs somma_successione on the input; its output must be the size prompt, as many value prompts
+// as given, and the sum. Compared whole; a mismatch is reported by its sizes and its last line,
+// not megabytes.
+void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::int64_t sum,
+                         unsigned seed)
+{
+    const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
+    ASSERT_TRUE(outcome.exited) << "seed " << seed;
+    const std::string expected =
+        size_prompt + repeated(value_prompt, prompts) +
+        "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(sum) + "\n";
+    const auto last_line = [](const std::string& text) {
+        return text.substr(text.rfind(": ", text.size() - 1) + 2);
+    };
+    EXPECT_EQ(outcome.out.size(), expected.size()) << "seed " << seed;
+    EXPECT_EQ(last_line(outcome.out), last_line(expected)) << "seed " << seed;
+    EXPECT_TRUE(outcome.out == expected) << "seed " << seed;
+}
+
 // somma_successione takes every number on a line; a bad entry costs one more prompt and the rest of
 // its line. A number may end at a character that starts the next, bad, entry ("5x").
 TEST(LongRun, EveryShapeOfEntryAcrossBlockBoundaries)
@@ -138,19 +158,43 @@ TEST(LongRun, EveryShapeOfEntryAcrossBlockBoundaries)
                 input += generate.blanks();
             input += generate.line_break();
         }
-        const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-        ASSERT_TRUE(outcome.exited) << "seed " << seed;
-        const std::string expected =
-            size_prompt + repeated(value_prompt, prompts) +
-            "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(sum) + "\n";
-        // Compared whole; a mismatch is reported by its sizes and its last line, not megabytes.
-        const auto last_line = [](const std::string& text) {
-            return text.substr(text.rfind(": ", text.size() - 1) + 2);
-        };
-        EXPECT_EQ(outcome.out.size(), expected.size()) << "seed " << seed;
-        EXPECT_EQ(last_line(outcome.out), last_line(expected)) << "seed " << seed;
-        EXPECT_TRUE(outcome.out == expected) << "seed " << seed;
+        expect_sum_dialogue(input, prompts, sum, seed);
     }
+}
+
+// A number ends at the first byte that is not a digit, whichever byte that is: white space is
+// skipped after it; any other byte starts a bad entry, which costs one more prompt and the rest of
+// its line. Numbers of one to ten bytes, most of them short enough to be scanned in place.
+TEST(LongRun, ANumberEndsAtEveryByteThatIsNotADigit)
+{
+    const unsigned seed = 6;
+    Generator generate(seed);
+    std::string lines;
+    std::int64_t taken = 0;
+    std::int64_t prompts = 0;
+    std::int64_t sum = 0;
+    bool bad_before = false;
+    for (int round = 0; round < 400; ++round) {
+        for (int end = 0; end < 256; ++end) {
+            if (end >= '0' && end <= '9')
+                continue;
+            int largest = 9; // of as many digits as picked
+            for (int digits = generate.pick(1, 9); digits > 1; --digits)
+                largest = largest * 10 + 9;
+            const std::int32_t value = generate.pick(-largest, largest);
+            lines += generate.text(value);
+            lines += static_cast<char>(end);
+            lines += "\n";
+            sum += value;
+            ++taken;
+            // The prompt for this value, after the one for the bad entry before it (none follows
+            // the last value).
+            prompts += bad_before ? 2 : 1;
+            bad_before = std::string_view(" \t\n\v\f\r").find(static_cast<char>(end)) ==
+                         std::string_view::npos;
+        }
+    }
+    expect_sum_dialogue(std::to_string(taken) + "\n" + lines, prompts, sum, seed);
 }
 
 // fino_a_zero takes one number a line: whatever follows it there is dropped, numbers included.
