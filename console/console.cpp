@@ -421,14 +421,15 @@ inline bool StandardInput::scan_in_place(std::int32_t& value)
             return false;
         std::uint64_t word = 0;
         std::memcpy(&word, at, sizeof word);
-        // Marks: the high bit of each byte from the second on that is not a digit. A digit is a
-        // byte that differs from '0' by less than 10. Adding 0x76 to that difference carries into
-        // the next byte only from a byte that is not a digit and is marked anyway: the lowest
-        // mark, the only one used, is exact.
+        // Marks: the high bit of each byte from the second on that is not a digit. Of two sums
+        // taken side by side, the first reaches 0x80 in a byte above '9' (up to 0xB9); the
+        // second, inverted, marks a byte below '0' or from 0xB0 up. A byte carries into the next
+        // only if it is not a digit, and so is marked itself: the lowest mark, the only one used,
+        // is exact.
         constexpr std::uint64_t ones = 0x0101010101010101u;
-        const std::uint64_t from_zero = word ^ '0' * ones;
-        const std::uint64_t marks =
-            ((from_zero + (0x80 - 10) * ones) | from_zero) & 0x80 * (ones - 1);
+        const std::uint64_t above_nine = word + (0x80 - '9' - 1) * ones;
+        const std::uint64_t below_zero = ~(word + (0x80 - '0') * ones);
+        const std::uint64_t marks = (above_nine | below_zero) & 0x80 * (ones - 1);
         if (marks == 0)
             return false;
         // The lowest mark is bit 8 * length + 7: the entry is its bytes before the first that is
