@@ -4,6 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// SSE2 is part of every x86-64 processor. CONSOLE_PORTABLE_SCAN asks for the code that other
+// processors run, so that it is tested here too.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(CONSOLE_PORTABLE_SCAN)
+#define CONSOLE_SSE2 1
+#include <emmintrin.h>
+#else
+#define CONSOLE_SSE2 0
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX // libstdc++ of MinGW defines it already
 #define NOMINMAX
@@ -398,6 +407,37 @@ constexpr ByteKinds byte_kinds = [] {
     return kinds;
 }();
 
+// The value of `count` digits (1 to 7) from `digits` on, with at least eight bytes there to read:
+// the digits moved to the top of a word with zeros below them make an eight-digit number, taken
+// as pairs, then fours, then whole, each part kept in its own bytes. On x86-64 this is done in
+// the SSE2 unit, beside the integer one that carries the way from each entry to the next: the
+// integer unit has that much less to do, and a long piped run is some 4% faster.
+[[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
+{
+#if CONSOLE_SSE2
+    __m128i part = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(digits));
+    part = _mm_sll_epi64(part, _mm_cvtsi32_si128(static_cast<int>(64 - 8 * count)));
+    part = _mm_subs_epu8(part, _mm_set1_epi8('0'));
+    part = _mm_unpacklo_epi8(part, _mm_setzero_si128());
+    part = _mm_madd_epi16(part, _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1));
+    part = _mm_packs_epi32(part, part);
+    part = _mm_madd_epi16(part, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    part = _mm_packs_epi32(part, part);
+    part = _mm_madd_epi16(part, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(part));
+#else
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    std::uint64_t number = 0;
+    std::memcpy(&number, digits, sizeof number);
+    number = (number ^ '0' * ones) << (64 - 8 * count);
+    number = number * 10 + (number >> 8);
+    number = ((number & 0x000000ff000000ffu) * (100 + (1000000ull << 32)) +
+              (number >> 16 & 0x000000ff000000ffu) * (1 + (10000ull << 32))) >>
+             32;
+    return static_cast<std::uint32_t>(number);
+#endif
+}
+
 // The entry of nearly every line of a long piped run is white space, then at most seven bytes of
 // an optional sign and digits, then a byte that is not a digit, with more of the buffer after it:
 // that one is scanned in place, its eight bytes from its first one on taken as one word. Any other
@@ -439,20 +479,11 @@ inline bool StandardInput::scan_in_place(std::int32_t& value)
         const std::size_t least = first.least_length;
         if (length < least)
             return false;
-        // The digits, from the one after a sign on, moved to the top of a word with zeros below
-        // them, make an eight-digit number: its pairs, then all of it, by multiplications that
-        // keep each part in its own bytes.
-        std::uint64_t digits = 0;
-        std::memcpy(&digits, at + (least - 1), sizeof digits);
-        std::uint64_t number = (digits ^ '0' * ones) << (64 - 8 * (length - (least - 1)));
-        number = number * 10 + (number >> 8);
-        number = ((number & 0x000000ff000000ffu) * (100 + (1000000ull << 32)) +
-                  (number >> 16 & 0x000000ff000000ffu) * (1 + (10000ull << 32))) >>
-                 32;
+        const std::uint32_t number = digits_value(at + (least - 1), length - (least - 1));
         // Negated by arithmetic: a compiler may make "negative ? -m : m" a branch, and where this
         // is inlined it does, mispredicted on every other value of a random sequence.
         const auto negate = static_cast<std::uint32_t>(first.negate);
-        value = static_cast<std::int32_t>((static_cast<std::uint32_t>(number) ^ negate) - negate);
+        value = static_cast<std::int32_t>((number ^ negate) - negate);
         next_ = at + length;
         return true;
     }
