@@ -443,10 +443,10 @@ constexpr ByteKinds byte_kinds = [] {
 // that one is scanned in place, its eight bytes from its first one on taken as one word. Any other
 // entry, or one near the end of what has been read so far, is left untouched for the general way.
 //
-// A long run waits on two things, about equally: the way from one entry's place to the next one's
-// (through next_ in memory, then one load of the word and a few operations on it), and the
-// instructions of each entry, which the processor runs beside the next entry's way. Both are kept
-// short.
+// A long run waits on two things: the way from one entry's place to the next one's (through next_
+// in memory, then one load of the word and a few operations on it), and the integer unit's other
+// work on each entry, which it does beside the next entry's way. Both are kept short, and the
+// digits are converted elsewhere where there is an elsewhere (digits_value).
 inline bool StandardInput::scan_in_place(std::int32_t& value)
 {
     if constexpr (std::endian::native != std::endian::little) {
