@@ -215,14 +215,6 @@ struct Output {
 };
 IN_FILE_DATA constinit Output output;
 
-[[noreturn]] void end_program()
-{
-    // Written out here rather than by the atexit handler, which _Exit does not run.
-    if (output.length > 0)
-        write_output(output.bytes, output.length);
-    std::_Exit(0);
-}
-
 // (A text's size is below half the address space: the sum cannot wrap.)
 bool has_room(std::string_view text) { return output.length + text.size() <= sizeof output.bytes; }
 // Puts text into the buffer, which has room for it.
@@ -254,6 +246,13 @@ void flush()
     // Nobody can follow a dialogue whose output is gone: end the program rather than go on blind.
     if (!write_output(output.bytes, length))
         std::_Exit(0);
+}
+
+[[noreturn]] void end_program()
+{
+    // Written out here rather than by the atexit handler, which _Exit does not run.
+    flush();
+    std::_Exit(0);
 }
 
 // What is still buffered when the program returns from main is written out by an atexit handler
