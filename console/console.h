@@ -1,19 +1,18 @@
-// The console layer shared by the five programs: integer entry, input discard, the final pause and
-// buffered output. Everything that differs between POSIX and Windows lives in console.cpp.
+// What the five programs use of the console: questions that read one integer, buffered output,
+// an exact sum, and the final pause.
 //
 // Output is buffered and written out only when the program is about to wait for input, before the
 // final pause, when the buffer is full, and at exit: a prompt is always on screen (or in the pipe)
 // before the program waits, and a long piped run costs one write call per buffer of output.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace console
 {
 
-// Writes text or a number in plain decimal ("-12", "0", "15") to standard output.
+// Writes text, or a number in plain decimal ("-12", "0", "15"), to standard output.
 void write(std::string_view text);
 void write(std::int64_t number);
 
@@ -45,7 +44,7 @@ class Total
         : low_(static_cast<std::uint64_t>(start)), high_(start < 0 ? ~std::uint64_t{0} : 0)
     {
     }
-    Total& operator+=(std::int32_t value)
+    constexpr Total& operator+=(std::int32_t value)
     {
         const auto addend = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
         const std::uint64_t before = low_;
@@ -53,67 +52,14 @@ class Total
         high_ += (value < 0 ? ~std::uint64_t{0} : 0) + (low_ < before ? 1 : 0);
         return *this;
     }
+    // The two words of the two's complement number, high and low.
+    constexpr std::uint64_t high() const { return high_; }
+    constexpr std::uint64_t low() const { return low_; }
 
   private:
     std::uint64_t low_;
     std::uint64_t high_;
-    friend struct Decimal decimal(const Total& total);
 };
 void write(const Total& total);
-
-// The decimal text of a number, as write writes it.
-struct Decimal {
-    char text[41];
-    std::size_t start;
-    std::string_view view() const { return {text + start, sizeof text - start}; }
-};
-Decimal decimal(const Total& total);
-
-// The integer entry on its own, over any source of bytes, so that it can be tried without a
-// console. A source fills up to `capacity` bytes and returns how many; 0 means the input ended.
-class Reader
-{
-  public:
-    using Fill = std::size_t (*)(void* context, char* buffer, std::size_t capacity);
-    constexpr Reader(Fill fill, void* context, char* buffer, std::size_t capacity)
-        : fill_(fill), context_(context), buffer_(buffer), capacity_(capacity)
-    {
-    }
-
-    // The next byte without taking it, or -1 at the end of input.
-    int peek()
-    {
-        if (next_ == end_ && !refill())
-            return -1;
-        return static_cast<unsigned char>(buffer_[next_]);
-    }
-    void take() { last_ = buffer_[next_++]; }
-
-    // Whether the last byte taken was a line break; also true before anything was taken.
-    bool at_line_start() const { return last_ == '\n'; }
-    // Forgets what has been received and not yet taken.
-    void drop_buffered() { next_ = end_; }
-
-  private:
-    bool refill();
-
-    Fill fill_;
-    void* context_;
-    char* buffer_;
-    std::size_t capacity_;
-    std::size_t next_ = 0;
-    std::size_t end_ = 0;
-    bool ended_ = false;
-    char last_ = '\n';
-};
-
-enum class Entry { number, bad, end };
-
-// Reads one entry as described at ask. On Entry::bad the entry and the rest of its line, line break
-// included, have been taken; Entry::end means the input ended before an entry was complete.
-Entry read_integer(Reader& in, std::int32_t& value);
-
-// Takes everything up to and including the next line break; false if the input ended first.
-bool drop_line(Reader& in);
 
 } // namespace console

@@ -5,9 +5,15 @@
 // same bytes read another way: white space by isspace, the number by strtoll over the whole text
 // and a range check, a bad entry by the next line break found with memchr.
 //
+// The same bytes are also read from every place in them the way the programs read their standard
+// input, the fast scan first and the grammar where the scan declines, and the answer must be the
+// grammar's own: the same kind of entry, value and bytes taken.
+//
 // Built two ways: with libFuzzer as entry_fuzz (fuzz/run), and with a plain main that runs the
 // inputs kept in fuzz/corpus as a test of every build (entry_corpus).
-#include "console.h"
+#include "entry.h"
+#include "entry_fast.h"
+#include "reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,14 +144,53 @@ void compare_rest(console::Reader& in, const std::string& text, std::size_t at)
     check(in.peek() == -1, "bytes after the end of the stream", at);
 }
 
-} // namespace
+// Bytes in memory as a source for the grammar, which stops at their end.
+struct Span {
+    const char* next;
+    const char* end;
+    int peek() const { return next == end ? -1 : static_cast<unsigned char>(*next); }
+    void take() { ++next; }
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+struct Answer {
+    Entry entry;
+    std::int32_t value;
+    const char* next;
+};
+
+// One entry from `at`, as the programs' standard input reads it.
+Answer read_as_the_programs_do(const char* at, const char* end)
 {
-    const Plan plan = plan_of(data, size);
-    const std::size_t skip = std::min(size, Plan::header);
-    const std::string text(reinterpret_cast<const char*>(data) + skip, size - skip);
+    std::int32_t value = 0;
+    if (const char* after = console::scan_plain_entry(at, end, value))
+        return {Entry::number, value, after};
+    Span rest{at, end};
+    const Entry entry = console::take_integer(rest, value);
+    return {entry, entry == Entry::number ? value : 0, rest.next};
+}
 
+void compare_scans(const std::string& text)
+{
+    // Followed by a NUL, as the programs' input buffer is: the byte after the input. The vector
+    // has exactly that size, so that a scan that reads further is seen.
+    std::vector<char> bytes(text.begin(), text.end());
+    bytes.push_back('\0');
+    const char* const begin = bytes.data();
+    const char* const end = begin + text.size();
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const Answer answer = read_as_the_programs_do(begin + at, end);
+        Span rest{begin + at, end};
+        std::int32_t value = 0;
+        const Entry entry = console::take_integer(rest, value);
+        check(answer.entry == entry, "the fast scan gave another kind of entry", at);
+        if (entry == Entry::number)
+            check(answer.value == value, "the fast scan gave another value", at);
+        check(answer.next == rest.next, "the fast scan took other bytes", at);
+    }
+}
+
+void check_reader(const std::string& text, const Plan& plan)
+{
     std::vector<char> buffer(plan.capacity); // exactly its size, so that any overrun is seen
     Source source{text, plan, buffer.data()};
     console::Reader in(fill, &source, buffer.data(), buffer.size());
@@ -156,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(entries <= text.size(), "more entries than bytes", at);
         if (entries == plan.compare_after) {
             compare_rest(in, text, at);
-            return 0;
+            return;
         }
         if (plan.discard && !in.at_line_start()) {
             const std::size_t after = discard_at(text, at);
@@ -177,7 +222,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (entry == Entry::end) {
             check(at == text.size(), "ended before the end of the stream", at);
             check(console::read_integer(in, value) == Entry::end, "read past the end", at);
-            return 0;
+            return;
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Plan plan = plan_of(data, size);
+    const std::size_t skip = std::min(size, Plan::header);
+    const std::string text(reinterpret_cast<const char*>(data) + skip, size - skip);
+    check_reader(text, plan);
+    compare_scans(text);
+    return 0;
 }

@@ -1,6 +1,9 @@
 // The integer entry on its own, fed from bytes in chunks of every size that matters, and the
 // decimal text of sums.
 #include "console.h"
+#include "decimal.h"
+#include "entry_fast.h"
+#include "reader.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,58 @@ TEST(IntegerEntry, ALineOfAnyLengthNeedsNoMoreThanTheBuffer)
     EXPECT_EQ(console::read_integer(in, value), Entry::bad);
     ASSERT_EQ(console::read_integer(in, value), Entry::number);
     EXPECT_EQ(value, 5);
+}
+
+// The fast scan takes the plain entries of a long piped run, on every processor, big-endian ones
+// included: a scan that declined them all would still read right, only slower, and no transcript
+// would show it.
+TEST(FastScan, TakesPlainEntriesInPlace)
+{
+    struct Plain {
+        const char* input;
+        std::int32_t value;
+        std::size_t taken;
+    };
+    const Plain plain[] = {
+        {"7\n", 7, 1},
+        {"  \t-42\n", -42, 6},
+        {"+9\n", 9, 2},
+        {"1234567\n", 1234567, 7},
+        {"-999999\n", -999999, 7},
+        {"\n\n305 8\n", 305, 5},
+        {"0000012;", 12, 7},
+        {"-0\n", 0, 2},
+    };
+    for (const Plain& p : plain) {
+        // Room behind the entry, and the byte after the input at the end, as in the input buffer.
+        const std::string bytes = std::string(p.input) + "padding.." + '\0';
+        const char* const end = bytes.data() + bytes.size() - 1;
+        std::int32_t value = 0;
+        const char* after = console::scan_plain_entry(bytes.data(), end, value);
+        ASSERT_NE(after, nullptr) << p.input;
+        EXPECT_EQ(value, p.value) << p.input;
+        EXPECT_EQ(static_cast<std::size_t>(after - bytes.data()), p.taken) << p.input;
+    }
+}
+
+TEST(FastScan, LeavesEveryOtherEntryUntouched)
+{
+    // Eight digits or more, a sign without digits, a bad byte, and an entry too near the end of
+    // what was read (its last digit may still be on its way).
+    const char* const others[] = {"12345678\n........", "-1234567\n........", "+\n.........",
+                                  "x1\n........", "- 1\n........"};
+    for (const char* other : others) {
+        const std::string bytes = std::string(other) + '\0';
+        std::int32_t value = 0;
+        EXPECT_EQ(console::scan_plain_entry(bytes.data(), bytes.data() + bytes.size() - 1, value),
+                  nullptr)
+            << other;
+    }
+    const std::string near_end = std::string("  12345\n") + '\0';
+    std::int32_t value = 0;
+    EXPECT_EQ(
+        console::scan_plain_entry(near_end.data(), near_end.data() + near_end.size() - 1, value),
+        nullptr);
 }
 
 TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)
