@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include "entry_fast_sse2.h"
+#define CONSOLE_DIGITS_SSE2 1
+#endif
+
 namespace console
 {
 
@@ -49,8 +54,10 @@ inline constexpr ByteKinds byte_kinds = [] {
 
 // The value of `count` digits (1 to 7) from `digits` on, with eight bytes there to read: the
 // digits moved to the top of a word with zeros below them make an eight-digit number, which is
-// taken as pairs, then fours, then whole, each part kept in its own bytes.
-[[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
+// taken as pairs, then fours, then whole, each part kept in its own bytes. (On x86-64 the scan
+// takes digits_value_sse2 instead; the fuzz target holds the two to the same answers.)
+[[gnu::always_inline]] inline std::uint32_t digits_value_portable(const char* digits,
+                                                                  std::size_t count)
 {
     constexpr std::uint64_t ones = 0x0101010101010101U;
     std::uint64_t number = load_little_endian(digits);
@@ -60,6 +67,15 @@ inline constexpr ByteKinds byte_kinds = [] {
               (number >> 16 & 0x000000ff000000ffU) * (1 + (10000ULL << 32))) >>
              32;
     return static_cast<std::uint32_t>(number);
+}
+
+[[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
+{
+#ifdef CONSOLE_DIGITS_SSE2
+    return digits_value_sse2(digits, count);
+#else
+    return digits_value_portable(digits, count);
+#endif
 }
 
 // Takes the entry at `at` if it is plain: white space, then one to seven bytes of an optional sign

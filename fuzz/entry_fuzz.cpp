@@ -169,6 +169,23 @@ Answer read_as_the_programs_do(const char* at, const char* end)
     return {entry, entry == Entry::number ? value : 0, rest.next};
 }
 
+// The digits from `at` on, one to seven of them with eight bytes there to read, converted both
+// ways that the fast scan has (the SSE2 one is what it takes on x86-64) and by the grammar.
+void compare_digit_conversions(const char* at, const char* end, std::size_t where)
+{
+    std::size_t count = 0;
+    while (count < 7 && at + count < end && console::is_digit(at[count]))
+        ++count;
+    if (count == 0 || end - at < 8)
+        return;
+    std::uint32_t expected = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        expected = expected * 10 + static_cast<std::uint32_t>(at[i] - '0');
+    check(console::digits_value(at, count) == expected, "digits converted wrong", where);
+    check(console::digits_value_portable(at, count) == expected,
+          "digits converted wrong the portable way", where);
+}
+
 void compare_scans(const std::string& text)
 {
     // Followed by a NUL, as the programs' input buffer is: the byte after the input. The vector
@@ -186,6 +203,7 @@ void compare_scans(const std::string& text)
         if (entry == Entry::number)
             check(answer.value == value, "the fast scan gave another value", at);
         check(answer.next == rest.next, "the fast scan took other bytes", at);
+        compare_digit_conversions(begin + at, end, at);
     }
 }
 
