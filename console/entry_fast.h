@@ -112,7 +112,7 @@ inline constexpr ByteKinds byte_kinds = [] {
     const std::uint32_t number = digits_value(at + (least - 1), length - (least - 1));
     // Negated by arithmetic: a compiler may make "negative ? -m : m" a branch, mispredicted on
     // every other value of a random sequence.
-    const auto negate = static_cast<std::uint32_t>(first.negate);
+    const auto negate = static_cast<std::uint32_t>(std::int32_t{first.negate});
     value = static_cast<std::int32_t>((number ^ negate) - negate);
     return at + length;
 }
