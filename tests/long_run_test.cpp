@@ -76,7 +76,8 @@ class Generator
         return kinds[pick(0, 6)];
     }
 
-    // An entry that is not a number, or a number out of range.
+    // An entry that is not a number, or a number out of range. "\0012" is the byte 1, then "2":
+    // an octal escape ends after three digits.
     std::string bad()
     {
         static const char* const kinds[] = {"x",
@@ -88,8 +89,7 @@ class Generator
                                             "-2147483649",
                                             "99999999999",
                                             "#1",
-                                            "\x01"
-                                            "2",
+                                            "\0012",
                                             "12345678901234567890",
                                             "--0"};
         return kinds[pick(0, 11)];

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// POSIX declares it in no header: a program that uses it declares it itself (glibc's <unistd.h>
+// does too, but only under _GNU_SOURCE).
+extern char** environ; // NOLINT(readability-redundant-declaration)
 
 namespace testing_support
 {
@@ -108,6 +110,7 @@ void Programs::configure(int argc, char** argv)
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
 {
     std::vector<char*> args;
+    args.reserve(command.size() + 1);
     for (const auto& word : command)
         args.push_back(const_cast<char*>(word.c_str()));
     args.push_back(nullptr);

@@ -50,7 +50,7 @@ Values values(std::size_t count)
         const std::int32_t value =
             i % 10 == 9 ? INT32_MIN : INT32_MAX - static_cast<std::int32_t>(i % 1000);
         values.sum += value;
-        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        char* const end = std::to_chars(number, number + sizeof number, value).ptr;
         values.lines.append(number, end);
         values.lines += '\n';
     }
