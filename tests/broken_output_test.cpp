@@ -1,8 +1,8 @@
 // Standard output that fails: a pipe nobody reads any more, a closed descriptor, a full device.
 // Nobody can follow the dialogue then, so a program must end rather than wait for an answer:
 // standard input stays open and silent here, and a program that did not see the failure would
-// wait on it for ever. It ends with status 0, or by SIGPIPE where that signal has its default
-// action, as any Unix filter does.
+// wait on it for ever. It ends with status 0 in every case, a reader that went away included:
+// scripts that run it under "set -o pipefail" rely on the status, so SIGPIPE must not end it.
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ const char* const all_programs[] = {"somma_serie", "somma_cicli", "somma_success
                                     "ricerca_zero", "fino_a_zero"};
 
 enum class Failure {
-    reader_gone,                 // a pipe whose reading end is closed, SIGPIPE as it comes
+    reader_gone,                 // a pipe whose reading end is closed, SIGPIPE's default action
     reader_gone_sigpipe_ignored, // the same, SIGPIPE ignored: the write fails with EPIPE
     closed,                      // descriptor 1 is not open at all: EBADF
     device_full,                 // /dev/full: ENOSPC
@@ -122,12 +122,8 @@ Outcome run_with_failing_output(const char* program, Failure failure, const char
 void expect_ended_quietly(const Outcome& outcome, Failure failure)
 {
     ASSERT_FALSE(outcome.timed_out) << "still running: it waits for input nobody will answer";
-    if (failure == Failure::reader_gone) {
-        EXPECT_EQ(outcome.signal, SIGPIPE);
-    } else {
-        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-        EXPECT_EQ(outcome.exit_status, 0);
-    }
+    EXPECT_TRUE(outcome.exited) << name_of(failure) << ": ended by signal " << outcome.signal;
+    EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.err, "");
 }
 

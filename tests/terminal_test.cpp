@@ -46,11 +46,14 @@ class Terminal
 {
   public:
     explicit Terminal(const std::string& program, bool input_from_pipe = false)
+        : Terminal(Programs::current().command(program), input_from_pipe)
+    {
+    }
+    explicit Terminal(const std::vector<std::string>& command, bool input_from_pipe = false)
     {
         int pipe_ends[2] = {-1, -1};
         if (input_from_pipe && pipe(pipe_ends) != 0)
             throw std::runtime_error("pipe");
-        const auto command = Programs::current().command(program);
         pid_ = forkpty(&keyboard_, nullptr, nullptr, nullptr);
         if (pid_ < 0)
             throw std::runtime_error("forkpty");
@@ -141,18 +144,30 @@ class Terminal
     // Waits for the end: the exit status, or -1 if it did not exit by itself in time.
     int exit_status(std::chrono::milliseconds limit = 10s)
     {
+        return wait_for_end(limit) && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    // Waits for the end: the signal that ended the program, or 0 if none did in time.
+    int end_signal(std::chrono::milliseconds limit = 10s)
+    {
+        return wait_for_end(limit) && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+    }
+
+    void send_signal(int signal_number) { kill(pid_, signal_number); }
+
+  private:
+    bool wait_for_end(std::chrono::milliseconds limit)
+    {
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
             read_screen(10ms); // keep the screen drained so the program never blocks writing
             if (waitpid(pid_, &status_, WNOHANG) == pid_) {
                 pid_ = -1;
-                return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+                return true;
             }
         }
-        return -1;
+        return false;
     }
 
-  private:
     bool read_screen(std::chrono::milliseconds limit)
     {
         pollfd ready{keyboard_, POLLIN, 0};
@@ -243,18 +258,75 @@ TEST(Terminal, PauseWaitsForAKeyAndRestoresTheTerminal)
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
 
+// Answers ricerca_zero's two questions and waits for its pause; gives the terminal's modes as
+// they were before the dialogue.
+termios answer_ricerca_zero_up_to_the_pause(Terminal& terminal, const std::string& value)
+{
+    EXPECT_TRUE(terminal.expect(size_prompt));
+    const termios before = terminal.modes();
+    terminal.type("1\n");
+    EXPECT_TRUE(terminal.expect(current_prompt));
+    terminal.type(value + "\n");
+    EXPECT_TRUE(terminal.expect(pause_prompt));
+    return before;
+}
+
 TEST(Terminal, CtrlCAtThePauseEndsItLikeAnyKey)
 {
     Terminal terminal("ricerca_zero");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    const termios before = terminal.modes();
-    terminal.type("1\n");
-    ASSERT_TRUE(terminal.expect(current_prompt));
-    terminal.type("9\n");
-    ASSERT_TRUE(terminal.expect(pause_prompt));
+    const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "9");
+    ASSERT_FALSE(testing::Test::HasFailure());
     terminal.type("\x03");
     EXPECT_EQ(terminal.exit_status(), 0);
     EXPECT_TRUE(same_modes(terminal.modes(), before));
+}
+
+// A key pressed the moment the pause's prompt is on screen must find the terminal already set for
+// the pause: a Ctrl-C that met it with its signal keys still on would kill the program, and a
+// plain key would be echoed. Many fresh runs, since the gap, if there is one, is short; and the
+// same against a build that is slowed down between the pause's two steps, as a loaded machine
+// would be, where a gap would be hit every time.
+void press_ctrl_c_as_the_pause_appears(const std::vector<std::string>& command, int runs)
+{
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Terminal terminal(command);
+        ASSERT_TRUE(terminal.expect(next_prompt));
+        const termios before = terminal.modes();
+        terminal.type("0\n");
+        ASSERT_TRUE(terminal.expect(pause_prompt));
+        terminal.type("\x03");
+        ASSERT_EQ(terminal.exit_status(), 0) << "the key did not end the pause normally";
+        EXPECT_EQ(terminal.rest(), "\r\n"); // not echoed
+        EXPECT_TRUE(same_modes(terminal.modes(), before));
+    }
+}
+
+TEST(Terminal, AKeyPressedAsThePauseAppearsEndsIt)
+{
+    press_ctrl_c_as_the_pause_appears(Programs::current().command("fino_a_zero"), 30);
+}
+
+TEST(Terminal, AKeyPressedAsThePauseAppearsEndsItOnASlowMachine)
+{
+    std::vector<std::string> command = Programs::current().launcher;
+    command.emplace_back(SLOW_PAUSE_PROGRAM);
+    press_ctrl_c_as_the_pause_appears(command, 5);
+}
+
+// A signal from outside during the pause still ends the program the way the signal says, and
+// the terminal is left as it was, with its echo back on.
+TEST(Terminal, ASignalDuringThePauseLeavesTheTerminalAsItWas)
+{
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Terminal terminal("ricerca_zero");
+        const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "0");
+        ASSERT_FALSE(testing::Test::HasFailure());
+        terminal.send_signal(signal_number);
+        EXPECT_EQ(terminal.end_signal(), signal_number);
+        EXPECT_TRUE(same_modes(terminal.modes(), before));
+    }
 }
 
 TEST(Terminal, KeysTypedBeforeThePauseDoNotEndIt)
