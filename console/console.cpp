@@ -10,8 +10,7 @@ namespace console
 
 namespace
 {
-// Kept out of line: inlined into ask below, it would make the fast case set up its registers too.
-[[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
+std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {
         write(prompt);
