@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -345,9 +346,11 @@ class Values
     }
     std::string text(std::int32_t v)
     {
-        std::string digits = std::to_string(v);
-        if (v >= 0 && pick(0, 9) == 0)
-            digits.insert(0, "+");
+        // Written with snprintf: a sign put in front of a std::string trips a false -Wrestrict of
+        // GCC 12 at -O3.
+        const bool plus = v >= 0 && pick(0, 9) == 0;
+        char digits[16];
+        std::snprintf(digits, sizeof digits, plus ? "+%d" : "%d", static_cast<int>(v));
         return digits;
     }
     std::string separator(bool one_per_line)
