@@ -140,17 +140,11 @@ bool windows_programs() { return Programs::current().suffix == ".exe"; }
 // its own, in the language of the system it runs on.
 const std::string& pause_text()
 {
-    // Asked of Wine up to three times: once in a while, on a loaded machine, its command
-    // processor writes nothing at all, and that would fail a case whose program was right.
     static const std::string text = [] {
         std::vector<std::string> command = Programs::current().launcher;
         command.insert(command.end(), {"cmd", "/c", "PAUSE"});
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const Outcome outcome = run(command, "");
-            if (outcome.exited && outcome.exit_status == 0 && !outcome.out.empty())
-                return outcome.out;
-        }
-        return std::string();
+        const Outcome outcome = run(command, "");
+        return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
     }();
     return text;
 }
