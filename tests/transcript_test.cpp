@@ -136,16 +136,10 @@ const Transcript transcripts[] = {
 // Whether the programs under test are the Windows ones, started through a launcher such as Wine.
 bool windows_programs() { return Programs::current().suffix == ".exe"; }
 
-// What the command processor's PAUSE writes, taken from the command processor itself: the text is
-// its own, in the language of the system it runs on.
+// What the command processor's PAUSE writes, taken from the command processor itself.
 const std::string& pause_text()
 {
-    static const std::string text = [] {
-        std::vector<std::string> command = Programs::current().launcher;
-        command.insert(command.end(), {"cmd", "/c", "PAUSE"});
-        const Outcome outcome = run(command, "");
-        return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
-    }();
+    static const std::string text = testing_support::command_processor_pause();
     return text;
 }
 
