@@ -202,6 +202,14 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
     return outcome;
 }
 
+std::string command_processor_pause()
+{
+    std::vector<std::string> command = Programs::current().launcher;
+    command.insert(command.end(), {"cmd", "/c", "PAUSE"});
+    const Outcome outcome = run(command, "");
+    return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
+}
+
 Dialogue::Dialogue(const std::vector<std::string>& command, bool non_blocking)
 {
     signal(SIGPIPE, SIG_IGN);

@@ -77,6 +77,11 @@ class Dialogue
     std::size_t matched_ = 0;
 };
 
+// What the command processor's PAUSE writes, run through the launcher of the current programs
+// (`cmd /c PAUSE` under Wine) with its input at its end: the text is its own, in the language of
+// the system it runs on. Empty if it did not run or wrote nothing.
+std::string command_processor_pause();
+
 // Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
 

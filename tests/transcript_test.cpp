@@ -136,22 +136,10 @@ const Transcript transcripts[] = {
 // Whether the programs under test are the Windows ones, started through a launcher such as Wine.
 bool windows_programs() { return Programs::current().suffix == ".exe"; }
 
-// What the command processor's PAUSE writes, taken from the command processor itself: the text is
-// its own, in the language of the system it runs on.
+// What the command processor's PAUSE writes, taken from the command processor itself.
 const std::string& pause_text()
 {
-    // Asked of Wine up to three times: once in a while, on a loaded machine, its command
-    // processor writes nothing at all, and that would fail a case whose program was right.
-    static const std::string text = [] {
-        std::vector<std::string> command = Programs::current().launcher;
-        command.insert(command.end(), {"cmd", "/c", "PAUSE"});
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const Outcome outcome = run(command, "");
-            if (outcome.exited && outcome.exit_status == 0 && !outcome.out.empty())
-                return outcome.out;
-        }
-        return std::string();
-    }();
+    static const std::string text = testing_support::command_processor_pause();
     return text;
 }
 

@@ -3,7 +3,7 @@
 # of a second rather than the seconds that Wine takes to come up:
 #   wine-session.sh start DIR   one persistent wineserver, the prefix made on first use, one warm-up
 #                               run of a program from DIR and of the command processor
-#   wine-session.sh stop        ends the server and every Wine process of the prefix
+#   wine-session.sh stop        ends the server, if one runs, and every Wine process of the prefix
 # WINEPREFIX, WINELOADER and WINESERVER come from the environment.
 set -eu
 
@@ -26,7 +26,8 @@ start)
     "$WINELOADER" cmd /c exit </dev/null >>"$log" 2>&1
     ;;
 stop)
-    "$WINESERVER" -k
+    # No server is left when a stop has already ended it (ctest --repeat runs this again).
+    "$WINESERVER" -k 2>/dev/null || true
     ;;
 *)
     echo "usage: wine-session.sh start PROGRAMS_DIR | stop" >&2

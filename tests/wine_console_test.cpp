@@ -1,0 +1,467 @@
+// The Windows programs at an interactive console under Wine: each case starts `wine cmd /c
+// PROGRAM.exe` on a pseudo-terminal of its own, as a user would at a Linux terminal, types on its
+// keyboard side and reads what Wine's console draws there. The pipe tests never reach the console
+// code of the programs (is standard input a console, emptying its input buffer); these do.
+#include "messages.h"
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testing_support::Programs;
+using Clock = std::chrono::steady_clock;
+
+using messages::current_prompt;
+using messages::next_prompt;
+using messages::size_prompt;
+using messages::value_prompt;
+
+// What Wine's console shows, rebuilt from what it writes to the terminal: text, line breaks and
+// the escape sequences it moves the cursor and clears with. Colours and the cursor's visibility
+// change nothing that can be read, and are passed over.
+class Screen
+{
+  public:
+    void feed(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            take(c);
+    }
+
+    // The lines as they stand, each without its trailing blanks but for the cursor's line, which
+    // reaches the cursor: so a prompt's closing blank shows, as the place where typing goes.
+    std::string text() const
+    {
+        std::string all;
+        for (std::size_t row = 0; row < lines_.size(); ++row) {
+            std::string line = lines_[row];
+            line.erase(line.find_last_not_of(' ') + 1);
+            if (row == row_ && line.size() < column_)
+                line.resize(column_, ' ');
+            if (row > 0)
+                all += '\n';
+            all += line;
+        }
+        return all;
+    }
+
+  private:
+    void take(char c)
+    {
+        switch (state_) {
+        case State::text:
+            if (c == '\x1b')
+                state_ = State::escape;
+            else if (c == '\r')
+                column_ = 0;
+            else if (c == '\n')
+                move_to(row_ + 1, column_);
+            else if (c == '\b')
+                column_ -= column_ > 0 ? 1 : 0;
+            else if (static_cast<unsigned char>(c) >= ' ')
+                put(c);
+            break;
+        case State::escape:
+            parameters_.clear();
+            state_ = c == '[' ? State::csi : c == ']' ? State::osc : State::text;
+            break;
+        case State::csi:
+            if (c >= '@' && c <= '~') {
+                control(c);
+                state_ = State::text;
+            } else {
+                parameters_ += c;
+            }
+            break;
+        case State::osc: // a window title: up to BEL, or to ESC and its backslash
+            if (c == '\a' || c == '\x1b')
+                state_ = c == '\a' ? State::text : State::escape;
+            break;
+        }
+    }
+
+    void put(char c)
+    {
+        std::string& line = lines_[row_];
+        if (line.size() <= column_)
+            line.resize(column_ + 1, ' ');
+        line[column_++] = c;
+    }
+
+    void move_to(std::size_t row, std::size_t column)
+    {
+        row_ = row;
+        column_ = column;
+        if (lines_.size() <= row_)
+            lines_.resize(row_ + 1);
+    }
+
+    // The parameters of a control sequence: "12;5" is {12, 5}; one left out is 0.
+    std::vector<std::size_t> numbers() const
+    {
+        std::vector<std::size_t> all{0};
+        for (const char c : parameters_) {
+            if (c == ';')
+                all.push_back(0);
+            else if (c >= '0' && c <= '9')
+                all.back() = all.back() * 10 + static_cast<std::size_t>(c - '0');
+        }
+        return all;
+    }
+
+    void control(char final)
+    {
+        if (!parameters_.empty() && parameters_[0] == '?')
+            return; // a private mode: the cursor shown or hidden
+        const std::vector<std::size_t> n = numbers();
+        const std::size_t count = n[0] == 0 ? 1 : n[0];
+        switch (final) {
+        case 'A':
+            move_to(row_ > count ? row_ - count : 0, column_);
+            break;
+        case 'B':
+            move_to(row_ + count, column_);
+            break;
+        case 'C':
+            column_ += count;
+            break;
+        case 'D':
+            column_ = column_ > count ? column_ - count : 0;
+            break;
+        case 'H':
+        case 'f': // 1-based row and column
+            move_to(n[0] > 0 ? n[0] - 1 : 0, n.size() > 1 && n[1] > 0 ? n[1] - 1 : 0);
+            break;
+        case 'K': // the line from the cursor on, up to the cursor, or whole
+            if (n[0] == 0)
+                lines_[row_].resize(std::min(lines_[row_].size(), column_));
+            else if (n[0] == 1)
+                lines_[row_].replace(0, std::min(lines_[row_].size(), column_ + 1),
+                                     std::min(lines_[row_].size(), column_ + 1), ' ');
+            else
+                lines_[row_].clear();
+            break;
+        case 'J':
+            if (n[0] == 2 || n[0] == 3)
+                for (auto& line : lines_)
+                    line.clear();
+            break;
+        default: // colours and the like
+            break;
+        }
+    }
+
+    enum class State { text, escape, csi, osc };
+    State state_ = State::text;
+    std::string parameters_;
+    std::vector<std::string> lines_{1};
+    std::size_t row_ = 0;
+    std::size_t column_ = 0;
+};
+
+// The Windows path of a file, through the drive Z: that Wine maps to the Unix root.
+std::string windows_path(const std::string& unix_path)
+{
+    std::string path = "Z:" + unix_path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string program_path(const std::string& program)
+{
+    const Programs& programs = Programs::current();
+    return windows_path(programs.directory + "/" + program + programs.suffix);
+}
+
+// What the command processor's PAUSE writes, in the language of the Wine it runs under.
+const std::string& pause_text()
+{
+    static const std::string text = testing_support::command_processor_pause();
+    EXPECT_NE(text, "") << "the command processor's PAUSE did not run or wrote nothing";
+    return text;
+}
+
+// Wine's console on a terminal of its own, with `cmd /c LINE` running in it. The terminal is wide
+// enough that no line of a dialogue wraps, and Ctrl-Z is not its suspend key (stty susp undef):
+// otherwise the terminal would take it, and the console would never see it.
+class Console
+{
+  public:
+    explicit Console(const std::string& line)
+    {
+        std::vector<std::string> command = Programs::current().launcher;
+        command.insert(command.end(), {"cmd", "/c", line});
+        winsize size{};
+        size.ws_row = 40;
+        size.ws_col = 400;
+        pid_ = forkpty(&keyboard_, nullptr, nullptr, &size);
+        if (pid_ < 0)
+            throw std::runtime_error("forkpty");
+        if (pid_ == 0) {
+            signal(SIGPIPE, SIG_DFL); // as a shell would start it, whatever the test set
+            termios modes{};
+            tcgetattr(0, &modes);
+            modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+            tcsetattr(0, TCSANOW, &modes);
+            std::vector<char*> args;
+            for (const auto& word : command)
+                args.push_back(const_cast<char*>(word.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Console()
+    {
+        // Wine's processes (the console, the command processor, the program) are not children
+        // of this one, but they are in the process group that the terminal's session started
+        // with, named after the child. The child is reaped only after that, so that the group's
+        // number cannot have gone to someone else.
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        close(keyboard_);
+    }
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Waits until `text` is on the screen after what was matched before; false if it does not
+    // come within `limit`.
+    bool expect(const std::string& text, std::chrono::milliseconds limit = 20s)
+    {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            const std::string now = screen_.text();
+            const auto found = now.find(text, matched_);
+            if (found != std::string::npos) {
+                matched_ = found + text.size();
+                return true;
+            }
+            if (!read_screen(deadline))
+                return false;
+        }
+    }
+
+    // Types the keys once the console reads the keyboard. Wine's console turns the terminal's own
+    // line editing off when a program first reads from it; keys typed before that would be taken
+    // by the terminal: echoed by it, with Enter turned into a line feed.
+    void type(const std::string& keys)
+    {
+        const auto deadline = Clock::now() + 20s;
+        while (terminal_edits_lines()) {
+            ASSERT_FALSE(closed_) << "nothing of Wine is left on the terminal to type to";
+            ASSERT_LT(Clock::now(), deadline) << "the console did not start reading the keyboard";
+            read_screen(deadline, 5ms);
+        }
+        ASSERT_EQ(write(keyboard_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+
+    // Whether the process is still there, waiting, after `period`.
+    bool keeps_waiting(std::chrono::milliseconds period)
+    {
+        return exit_status(period) == still_running;
+    }
+
+    // Waits for the end: the exit status (128 and the signal for one that ended it), or
+    // still_running if it did not end in time.
+    int exit_status(std::chrono::milliseconds limit = 20s)
+    {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            siginfo_t end{};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &end, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                end.si_pid == pid_)
+                return end.si_code == CLD_EXITED ? end.si_status : 128 + end.si_status;
+            if (Clock::now() >= deadline)
+                return still_running;
+            // Keeps the screen drained, so that nothing blocks writing to it.
+            if (!read_screen(deadline, 10ms))
+                usleep(1000);
+        }
+    }
+
+    // The screen after the last match.
+    std::string rest()
+    {
+        while (read_screen(Clock::now() + 200ms)) {
+        }
+        return screen_.text().substr(matched_);
+    }
+
+    std::string screen() const { return screen_.text(); }
+
+    static constexpr int still_running = -1;
+
+  private:
+    bool terminal_edits_lines() const
+    {
+        termios modes{};
+        tcgetattr(keyboard_, &modes);
+        return (modes.c_lflag & ICANON) != 0;
+    }
+
+    // Reads what comes by `deadline`, waiting at most `most` at a time; false when nothing came,
+    // or the terminal was closed: all of Wine's processes on it have ended.
+    bool read_screen(Clock::time_point deadline, std::chrono::milliseconds most = 1h)
+    {
+        if (closed_)
+            return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= 0ms)
+            return false;
+        pollfd ready{keyboard_, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(std::min(left, most).count())) <= 0)
+            return false;
+        char chunk[4096];
+        const ssize_t got = read(keyboard_, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return false;
+        if (got <= 0) { // EIO: the last of them has closed the terminal
+            closed_ = true;
+            return false;
+        }
+        screen_.feed({chunk, static_cast<std::size_t>(got)});
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int keyboard_ = -1;
+    bool closed_ = false;
+    Screen screen_;
+    std::size_t matched_ = 0;
+};
+
+// The screen, printed with a failure.
+std::ostream& operator<<(std::ostream& os, const Console& console)
+{
+    return os << "the screen:\n" << console.screen();
+}
+
+// One line typed at once: the value is taken, the rest of the line is dropped, and so is the
+// whole line typed ahead behind it; the next value comes from a line typed after the prompt.
+TEST(WineConsole, RicercaZeroDropsWhatWasTypedAhead)
+{
+    Console console(program_path("ricerca_zero"));
+    ASSERT_TRUE(console.expect(size_prompt)) << console;
+    console.type("3\r");
+    ASSERT_TRUE(console.expect(current_prompt)) << console;
+    console.type("7 8\r9\r");
+    ASSERT_TRUE(console.expect("7 8\n" + current_prompt)) << console;
+    console.type("0\r");
+    ASSERT_TRUE(console.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
+                               "La SOMMA dei valori della SUCCESSIONE e: 7\n\n" +
+                               pause_text()))
+        << console;
+    console.type("x");
+    EXPECT_EQ(console.exit_status(), 0) << console;
+}
+
+// Without a discard, what is typed ahead on one line answers the prompts that follow, at once.
+TEST(WineConsole, SommaSuccessioneTakesAnswersTypedAheadOnOneLine)
+{
+    Console console(program_path("somma_successione"));
+    ASSERT_TRUE(console.expect(size_prompt)) << console;
+    console.type("4\r");
+    ASSERT_TRUE(console.expect(value_prompt)) << console;
+    console.type("4 5 6 7\r");
+    ASSERT_TRUE(console.expect("4 5 6 7\n" + value_prompt + value_prompt + value_prompt +
+                               "La SOMMA dei valori della SUCCESSIONE e': 22\n" + pause_text()))
+        << console;
+    console.type("x");
+    EXPECT_EQ(console.exit_status(), 0) << console;
+}
+
+// Keys typed while the program was not running yet, there at its first prompt, are dropped. The
+// command processor's PAUSE comes first, to read from the console before the program starts:
+// Wine's console starts reading the keyboard only when something first reads from it, and until
+// then what is typed waits in the terminal, where no program can drop it.
+TEST(WineConsole, KeysTypedBeforeTheProgramStartedAreDropped)
+{
+    Console console("PAUSE & " + program_path("ricerca_zero"));
+    ASSERT_TRUE(console.expect(pause_text())) << console;
+    // The key ends PAUSE; the size and the value wait in the console's input for the program.
+    console.type("k2\r0\r");
+    ASSERT_TRUE(console.expect(size_prompt)) << console;
+    console.type("1\r");
+    ASSERT_TRUE(console.expect("1\n" + current_prompt)) << console;
+    console.type("4\r");
+    ASSERT_TRUE(console.expect("4\nIl valore 0 NON e' presente nella SUCCESSIONE!\n"
+                               "La SOMMA dei valori della SUCCESSIONE e: 4\n\n" +
+                               pause_text()))
+        << console;
+    console.type("x");
+    EXPECT_EQ(console.exit_status(), 0) << console;
+}
+
+// Ctrl-Z and Enter at a prompt end the input: the program stops there, without the pause, with
+// status 0; after a discard too.
+struct EndOfInput {
+    const char* name;
+    const char* program;
+    std::vector<std::string> prompts; // Ctrl-Z and Enter at the last, 2 at those before
+};
+
+void PrintTo(const EndOfInput& end, std::ostream* os) { *os << end.name; }
+
+const EndOfInput ends_of_input[] = {
+    {"somma_successione_at_a_value", "somma_successione", {size_prompt, value_prompt}},
+    {"ricerca_zero_after_a_discard", "ricerca_zero", {size_prompt, current_prompt}},
+    {"fino_a_zero_at_the_first_value", "fino_a_zero", {next_prompt}},
+};
+
+class CtrlZTest : public ::testing::TestWithParam<EndOfInput>
+{
+};
+
+TEST_P(CtrlZTest, ThenEnterEndsTheInput)
+{
+    const EndOfInput& end = GetParam();
+    Console console(program_path(end.program));
+    for (std::size_t i = 0; i < end.prompts.size(); ++i) {
+        ASSERT_TRUE(console.expect(end.prompts[i])) << console;
+        console.type(i + 1 < end.prompts.size() ? "2\r" : "\x1a\r");
+    }
+    EXPECT_EQ(console.exit_status(), 0) << console;
+    const std::string rest = console.rest();
+    EXPECT_EQ(rest.find("SOMMA"), std::string::npos) << console;
+    EXPECT_EQ(rest.find(pause_text()), std::string::npos) << console;
+}
+
+INSTANTIATE_TEST_SUITE_P(WineConsole, CtrlZTest, ::testing::ValuesIn(ends_of_input),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pause waits for a key pressed after its prompt, not for one typed ahead with the last
+// answer, and one key ends it.
+TEST(WineConsole, PauseEndsOnOneKeyNotOnAKeyTypedAhead)
+{
+    Console console(program_path("fino_a_zero"));
+    ASSERT_TRUE(console.expect(next_prompt)) << console;
+    console.type("0\rx");
+    ASSERT_TRUE(console.expect("La SOMMA dei valori della SUCCESSIONE e: 0\n\n" + pause_text()))
+        << console;
+    EXPECT_TRUE(console.keeps_waiting(1s)) << console;
+    console.type("y");
+    EXPECT_EQ(console.exit_status(), 0) << console;
+}
+
+} // namespace
