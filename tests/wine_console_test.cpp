@@ -225,6 +225,7 @@ class Console
             modes.c_cc[VSUSP] = _POSIX_VDISABLE;
             tcsetattr(0, TCSANOW, &modes);
             std::vector<char*> args;
+            args.reserve(command.size() + 1);
             for (const auto& word : command)
                 args.push_back(const_cast<char*>(word.c_str()));
             args.push_back(nullptr);
