@@ -101,18 +101,8 @@ Outcome run_from_file(const std::vector<std::string>& command, std::string_view 
 std::string excerpt(std::string_view bytes, std::size_t at)
 {
     const std::size_t from = at < 40 ? 0 : at - 40;
-    std::string text;
-    for (const char c : bytes.substr(from, 80)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            text += "\\n";
-        else if (byte >= 0x20 && byte < 0x7f && c != '\\')
-            text += c;
-        else
-            text +=
-                "\\x" + std::string{"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
-    }
-    return "from byte " + std::to_string(from) + ": \"" + text + "\"";
+    return "from byte " + std::to_string(from) + ": \"" +
+           testing_support::printable(bytes.substr(from, 80)) + "\"";
 }
 
 // Equal bytes; otherwise where they part, not megabytes of both.

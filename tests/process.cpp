@@ -107,13 +107,39 @@ void Programs::configure(int argc, char** argv)
     }
 }
 
-pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
+std::vector<char*> argv_of(const std::vector<std::string>& command)
 {
     std::vector<char*> args;
     args.reserve(command.size() + 1);
     for (const auto& word : command)
         args.push_back(const_cast<char*>(word.c_str()));
     args.push_back(nullptr);
+    return args;
+}
+
+std::string printable(std::string_view bytes, std::size_t most)
+{
+    std::string text;
+    for (const char c : bytes.substr(0, most)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (byte >= 0x20 && byte < 0x7f && c != '\\')
+            text += c;
+        else
+            text +=
+                "\\x" + std::string{"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
+    }
+    if (bytes.size() > most)
+        text += "... (" + std::to_string(bytes.size()) + " bytes)";
+    return text;
+}
+
+pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
+{
+    std::vector<char*> args = argv_of(command);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

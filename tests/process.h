@@ -82,6 +82,12 @@ class Dialogue
 // the system it runs on. Empty if it did not run or wrote nothing.
 std::string command_processor_pause();
 
+// The command as exec takes it: its words, then a null pointer. The words stay the command's.
+std::vector<char*> argv_of(const std::vector<std::string>& command);
+
+// The bytes, readable in a failure message, cut after `most`.
+std::string printable(std::string_view bytes, std::size_t most = 300);
+
 // Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
 

@@ -20,6 +20,7 @@ namespace
 {
 
 using testing_support::Outcome;
+using testing_support::printable;
 using testing_support::Programs;
 using testing_support::run;
 using namespace std::chrono_literals;
@@ -76,27 +77,6 @@ const Program& program_named(std::string_view name)
 {
     return *std::find_if(std::begin(programs), std::end(programs),
                          [&](const Program& program) { return program.name == name; });
-}
-
-// The bytes, readable in a failure message, cut after `most`.
-std::string printable(std::string_view bytes, std::size_t most = 300)
-{
-    std::string text;
-    for (const char c : bytes.substr(0, most)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            text += "\\n";
-        else if (c == '\r')
-            text += "\\r";
-        else if (byte >= 0x20 && byte < 0x7f && c != '\\')
-            text += c;
-        else
-            text +=
-                "\\x" + std::string{"0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
-    }
-    if (bytes.size() > most)
-        text += "... (" + std::to_string(bytes.size()) + " bytes)";
-    return text;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -63,11 +63,7 @@ class Terminal
                 close(pipe_ends[0]);
                 close(pipe_ends[1]);
             }
-            std::vector<char*> args;
-            args.reserve(command.size() + 1);
-            for (const auto& word : command)
-                args.push_back(const_cast<char*>(word.c_str()));
-            args.push_back(nullptr);
+            std::vector<char*> args = testing_support::argv_of(command);
             execv(args[0], args.data());
             _exit(127);
         }

@@ -224,11 +224,7 @@ class Console
             tcgetattr(0, &modes);
             modes.c_cc[VSUSP] = _POSIX_VDISABLE;
             tcsetattr(0, TCSANOW, &modes);
-            std::vector<char*> args;
-            args.reserve(command.size() + 1);
-            for (const auto& word : command)
-                args.push_back(const_cast<char*>(word.c_str()));
-            args.push_back(nullptr);
+            std::vector<char*> args = testing_support::argv_of(command);
             execv(args[0], args.data());
             _exit(127);
         }
