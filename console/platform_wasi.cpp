@@ -90,19 +90,11 @@ void wait_for_key()
 } // namespace console::platform
 
 // The room in which the page keeps a program's call stack while the program waits for input
-// (binaryen's asyncify: a start and an end address, then the saved frames). Zero-initialised,
-// so it costs nothing in the file.
-namespace
-{
-constexpr std::size_t suspended_stack_size = 16 * 1024;
-alignas(16) constinit std::uint8_t suspended_stack[suspended_stack_size]{};
-} // namespace
-
-extern "C" [[clang::export_name("suspended_stack")]] std::uint8_t* suspended_stack_address()
-{
-    return suspended_stack;
-}
-extern "C" [[clang::export_name("suspended_stack_size")]] std::size_t suspended_stack_bytes()
-{
-    return suspended_stack_size;
+// (binaryen's asyncify: the next free address and the end, then the saved frames), exported by its
+// address (the build links with --export): an exported function of a WASI program would run the
+// constructors and the destructors around each call. Zero-initialised, so it costs nothing in
+// the file.
+extern "C" {
+alignas(16) constinit std::uint8_t suspended_stack[16 * 1024]{};
+extern const std::uint32_t suspended_stack_size = sizeof suspended_stack;
 }

@@ -1,0 +1,21 @@
+// The page's scripts, the Node runner and the browser tests: plain ES modules.
+import js from "@eslint/js";
+import globals from "globals";
+
+export default [
+  { ignores: ["node_modules/"] },
+  js.configs.recommended,
+  {
+    files: ["site/**/*.mjs"],
+    languageOptions: { globals: globals.browser },
+  },
+  {
+    files: ["*.mjs", "*.js"],
+    languageOptions: { globals: globals.node },
+  },
+  // The browser tests: Node, and functions that run in the page.
+  {
+    files: ["tests/**/*.mjs"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+];

@@ -1,0 +1,167 @@
+// The page: the choice of exercise, the terminal (xterm.js) that the chosen program runs at, its
+// source beside it, and the button that starts it again.
+import { Terminal } from "./xterm/xterm.mjs";
+import { FitAddon } from "./xterm/addon-fit.mjs";
+import { LineDiscipline } from "./terminal.mjs";
+import { run } from "./runtime.mjs";
+
+const status = document.getElementById("stato");
+const choice = document.getElementById("programma");
+const restart = document.getElementById("ricomincia");
+const screenReader = document.getElementById("lettore");
+const source = document.querySelector("#sorgente code");
+const sourceName = document.getElementById("nome-sorgente");
+
+function say(text) {
+  status.textContent = text;
+}
+
+// Where the page cannot work, the script in index.html has said why (from file:// this module is
+// not even loaded).
+if (status.dataset.problem) {
+  choice.disabled = true;
+  restart.disabled = true;
+} else {
+  start();
+}
+
+function start() {
+  const terminal = new Terminal({
+    convertEol: true,
+    cursorBlink: true,
+    fontSize: 15,
+    scrollback: 5000,
+    screenReaderMode: screenReader.checked,
+  });
+  const fit = new FitAddon();
+  terminal.loadAddon(fit);
+  terminal.open(document.getElementById("console"));
+  fit.fit();
+  new ResizeObserver(() => fit.fit()).observe(
+    document.getElementById("console"),
+  );
+  // Tab leaves the terminal, so that the keyboard alone can reach the rest of the page.
+  terminal.attachCustomKeyEventHandler((event) => event.key !== "Tab");
+  screenReader.addEventListener("change", () => {
+    terminal.options.screenReaderMode = screenReader.checked;
+  });
+
+  let current = null; // the program running, or the last one run
+  const discipline = new LineDiscipline({
+    echo: (text) => terminal.write(text),
+    onInterrupt: () => {
+      if (current) current.runner.stop();
+    },
+  });
+  terminal.onData((data) => discipline.input(data));
+
+  const modules = new Map();
+  function load(name) {
+    if (!modules.has(name)) {
+      const url = `programmi/${name}.wasm`;
+      const compiled = WebAssembly.compileStreaming(fetch(url)).catch(
+        async () => {
+          // A server that does not send .wasm files as application/wasm.
+          const response = await fetch(url);
+          if (!response.ok) throw new Error(`${url}: ${response.status}`);
+          return WebAssembly.compile(await response.arrayBuffer());
+        },
+      );
+      modules.set(name, compiled);
+      compiled.catch(() => modules.delete(name));
+    }
+    return modules.get(name);
+  }
+
+  async function showSource(name) {
+    sourceName.textContent = `${name}/main.cpp`;
+    try {
+      const response = await fetch(`programmi/${name}.cpp`);
+      source.textContent = response.ok ? await response.text() : "";
+    } catch {
+      source.textContent = "";
+    }
+  }
+
+  async function launch() {
+    const name = choice.value;
+    if (current) current.runner.stop();
+    const mine = { name, output: [], runner: null };
+    current = mine;
+    terminal.reset();
+    say(`Avvio di ${name}…`);
+    void showSource(name);
+    let module;
+    try {
+      module = await load(name);
+    } catch (error) {
+      if (current === mine)
+        say(`Non è stato possibile caricare ${name}: ${error.message}`);
+      return;
+    }
+    if (current !== mine) return;
+    mine.runner = run(module, {
+      write: (bytes) => {
+        mine.output.push(bytes);
+        terminal.write(bytes);
+      },
+      terminal: discipline,
+    });
+    say(`${name} è in esecuzione: scrivere nella console.`);
+    terminal.focus();
+    let outcome;
+    try {
+      outcome = await mine.runner.finished;
+    } catch (error) {
+      outcome = { error };
+    }
+    if (current !== mine) return;
+    if (outcome.interrupted)
+      say(
+        `${name} è stato interrotto con Ctrl-C. Premere «Ricomincia» per avviarlo di nuovo.`,
+      );
+    else if (outcome.error)
+      say(`${name} si è fermato per un errore: ${outcome.error.message}`);
+    else
+      say(`${name} è terminato. Premere «Ricomincia» per avviarlo di nuovo.`);
+    mine.ended = true;
+  }
+
+  choice.addEventListener("change", () => {
+    history.replaceState(null, "", `#${choice.value}`);
+    void launch();
+  });
+  restart.addEventListener("click", () => void launch());
+  const asked = location.hash.slice(1);
+  if ([...choice.options].some((option) => option.value === asked))
+    choice.value = asked;
+
+  // What the tests read: the program's own output, byte for byte, and whether it has ended.
+  globalThis.esercizi = {
+    output: () =>
+      new TextDecoder().decode(concat(current ? current.output : [])),
+    running: () => Boolean(current && current.runner && !current.ended),
+    // Once the terminal has drawn what it was given.
+    screen: async () => {
+      await new Promise((resolve) => terminal.write("", resolve));
+      const buffer = terminal.buffer.active;
+      const lines = [];
+      for (let i = 0; i < buffer.length; i++)
+        lines.push(buffer.getLine(i).translateToString(true));
+      return lines.join("\n").replace(/\n+$/, "");
+    },
+  };
+  void launch();
+}
+
+function concat(chunks) {
+  const all = new Uint8Array(
+    chunks.reduce((total, chunk) => total + chunk.length, 0),
+  );
+  let at = 0;
+  for (const chunk of chunks) {
+    all.set(chunk, at);
+    at += chunk.length;
+  }
+  return all;
+}
