@@ -114,6 +114,7 @@ async function open(program) {
 
 const output = (page) => page.evaluate(() => globalThis.esercizi.output());
 const screen = (page) => page.evaluate(() => globalThis.esercizi.screen());
+const running = (page) => page.evaluate(() => globalThis.esercizi.running());
 const status = (page) => page.locator("#stato").textContent();
 
 // Waits until the program's output ends with `text`.
@@ -262,7 +263,7 @@ describe("the line being typed", () => {
     const page = await open("somma_serie");
     await type(page, "3");
     await page.keyboard.press("Control+D");
-    assert.ok(await page.evaluate(() => globalThis.esercizi.running()));
+    assert.ok(await running(page));
     await page.keyboard.press("Control+D");
     await ended(page);
     assert.equal(await output(page), nativeOutput("somma_serie", "3"));
@@ -350,6 +351,7 @@ describe("the final pause", () => {
       await outputEndsWith(page, PAUSE);
       const before = await screen(page);
       assert.ok(before.endsWith(PAUSE), before);
+      assert.ok(await running(page), "the pause did not wait");
       await page.keyboard.press(key);
       await ended(page);
       // Keys after the one that ended the pause reach nobody.
@@ -374,7 +376,7 @@ describe("the final pause", () => {
     // The 0 ends the reading; the x on the same paste was typed ahead of the pause.
     await paste(page, "0\nx");
     await outputEndsWith(page, PAUSE);
-    assert.ok(await page.evaluate(() => globalThis.esercizi.running()));
+    assert.ok(await running(page));
     await page.keyboard.press("y");
     await ended(page);
     await page.close();
