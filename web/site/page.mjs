@@ -47,6 +47,7 @@ function start() {
   });
 
   let current = null; // the program running, or the last one run
+  let firstOutputShown = null;
   const discipline = new LineDiscipline({
     echo: (text) => terminal.write(text),
     onInterrupt: () => {
@@ -103,7 +104,10 @@ function start() {
     mine.runner = run(module, {
       write: (bytes) => {
         mine.output.push(bytes);
-        terminal.write(bytes);
+        terminal.write(bytes, () => {
+          // When the program's first output is on screen, since navigation started.
+          firstOutputShown ??= performance.now();
+        });
       },
       terminal: discipline,
     });
@@ -140,6 +144,7 @@ function start() {
   globalThis.esercizi = {
     output: () =>
       new TextDecoder().decode(concat(current ? current.output : [])),
+    firstOutputShown: () => firstOutputShown,
     running: () => Boolean(current && current.runner && !current.ended),
     // Once the terminal has drawn what it was given.
     screen: async () => {
