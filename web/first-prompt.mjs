@@ -3,21 +3,14 @@
 // Prints one time in milliseconds a line.
 import process from "node:process";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
 
 const [url, runs = "10"] = process.argv.slice(2);
 const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  executablePath: findChromium(),
   headless: true,
   timeout: 10_000,
-  args: [
-    "--headless",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ],
+  args: CHROMIUM_ARGUMENTS,
 });
 try {
   for (let run = 0; run < Number(runs); run++) {

@@ -10,9 +10,10 @@ import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { delimiter, join } from "node:path";
+import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
+import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.NATIVE_PROGRAMS_DIR;
@@ -22,17 +23,6 @@ if (!site || !native)
 // Every wait has a deadline.
 const DEADLINE = 10_000;
 const PAUSE = "Premere un tasto per continuare . . . ";
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of (process.env.PATH || "").split(delimiter)) {
-    const candidate = join(folder, "chromium");
-    if (spawnSync(candidate, ["--version"]).status === 0) return candidate;
-  }
-  throw new Error(
-    "chromium is not on PATH (Debian: apt-get install chromium), nor named by CHROMIUM",
-  );
-}
 
 // What the native program writes, from a pipe, for this input; a program that ends with the
 // pause writes its prompt and a line break after it at a terminal, which the page is.
@@ -78,15 +68,7 @@ before(async () => {
     executablePath: findChromium(),
     headless: true,
     timeout: DEADLINE,
-    args: [
-      "--headless",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: CHROMIUM_ARGUMENTS,
   });
   context.setDefaultTimeout(DEADLINE);
 });
