@@ -11,6 +11,7 @@ const restart = document.getElementById("ricomincia");
 const screenReader = document.getElementById("lettore");
 const source = document.querySelector("#sorgente code");
 const sourceName = document.getElementById("nome-sorgente");
+const modules = new Map(); // each program's compiled module, by name, once asked for
 
 function say(text) {
   status.textContent = text;
@@ -26,6 +27,12 @@ if (status.dataset.problem) {
 }
 
 function start() {
+  const asked = location.hash.slice(1);
+  if ([...choice.options].some((option) => option.value === asked))
+    choice.value = asked;
+  // The program is fetched and compiled while the terminal is set up.
+  load(choice.value).catch(() => {});
+
   const terminal = new Terminal({
     convertEol: true,
     cursorBlink: true,
@@ -55,24 +62,6 @@ function start() {
     },
   });
   terminal.onData((data) => discipline.input(data));
-
-  const modules = new Map();
-  function load(name) {
-    if (!modules.has(name)) {
-      const url = `programmi/${name}.wasm`;
-      const compiled = WebAssembly.compileStreaming(fetch(url)).catch(
-        async () => {
-          // A server that does not send .wasm files as application/wasm.
-          const response = await fetch(url);
-          if (!response.ok) throw new Error(`${url}: ${response.status}`);
-          return WebAssembly.compile(await response.arrayBuffer());
-        },
-      );
-      modules.set(name, compiled);
-      compiled.catch(() => modules.delete(name));
-    }
-    return modules.get(name);
-  }
 
   async function showSource(name) {
     sourceName.textContent = `${name}/main.cpp`;
@@ -136,9 +125,6 @@ function start() {
     void launch();
   });
   restart.addEventListener("click", () => void launch());
-  const asked = location.hash.slice(1);
-  if ([...choice.options].some((option) => option.value === asked))
-    choice.value = asked;
 
   // What the tests read: the program's own output, byte for byte, and whether it has ended.
   globalThis.esercizi = {
@@ -157,6 +143,23 @@ function start() {
     },
   };
   void launch();
+}
+
+function load(name) {
+  if (!modules.has(name)) {
+    const url = `programmi/${name}.wasm`;
+    const compiled = WebAssembly.compileStreaming(fetch(url)).catch(
+      async () => {
+        // A server that does not send .wasm files as application/wasm.
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`${url}: ${response.status}`);
+        return WebAssembly.compile(await response.arrayBuffer());
+      },
+    );
+    modules.set(name, compiled);
+    compiled.catch(() => modules.delete(name));
+  }
+  return modules.get(name);
 }
 
 function concat(chunks) {
