@@ -401,8 +401,13 @@ describe("the page", () => {
     await page.locator(".xterm-helper-textarea").focus();
     await dialogue(page, ["1", "0"], null);
     await outputEndsWith(page, PAUSE);
+    // A JPEG, small enough to keep beside README.md.
     if (process.env.SCREENSHOT)
-      await page.screenshot({ path: process.env.SCREENSHOT });
+      await page.screenshot({
+        path: process.env.SCREENSHOT,
+        type: "jpeg",
+        quality: 40,
+      });
     await page.keyboard.press("Enter");
     await ended(page);
     assert.equal(
