@@ -37,18 +37,6 @@ void make_pipe(int ends[2])
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
 }
 
-// Reads what is there; false at the end of the stream.
-bool drain(int fd, std::string& into)
-{
-    char chunk[65536];
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got > 0) {
-        into.append(chunk, static_cast<std::size_t>(got));
-        return true;
-    }
-    return got < 0 && (errno == EINTR || errno == EAGAIN);
-}
-
 void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
 {
     int status = 0;
@@ -78,6 +66,17 @@ void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
 }
 
 } // namespace
+
+Drained drain(int fd, std::string& into)
+{
+    char chunk[65536];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+        into.append(chunk, static_cast<std::size_t>(got));
+        return Drained::some;
+    }
+    return got < 0 && (errno == EINTR || errno == EAGAIN) ? Drained::none_yet : Drained::ended;
+}
 
 std::vector<std::string> Programs::command(std::string_view name) const
 {
@@ -203,9 +202,9 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
         if (poll(fds, 3, remaining_ms(deadline)) < 0 && errno != EINTR)
             break;
         if (fds[0].revents != 0)
-            out_open = drain(out[0], outcome.out);
+            out_open = drain(out[0], outcome.out) != Drained::ended;
         if (fds[1].revents != 0)
-            err_open = drain(err[0], outcome.err);
+            err_open = drain(err[0], outcome.err) != Drained::ended;
         if (to_child >= 0 && fds[2].revents != 0) {
             const ssize_t put = write(to_child, input.data() + written, input.size() - written);
             if (put > 0)
@@ -272,7 +271,7 @@ bool Dialogue::read_some(std::chrono::milliseconds limit)
     pollfd ready{from_child_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
         return false;
-    return drain(from_child_, seen_);
+    return drain(from_child_, seen_) != Drained::ended;
 }
 
 bool Dialogue::expect(std::string_view text, std::chrono::milliseconds limit)
@@ -318,10 +317,10 @@ Outcome Dialogue::finish(std::chrono::milliseconds limit)
     outcome.out = seen_.substr(matched_);
     wait_for(pid_, outcome, deadline);
     pid_ = -1;
+    // The program has ended: what it wrote on standard error is all there, or its end is.
     fcntl(errors_, F_SETFL, O_NONBLOCK);
-    char chunk[4096];
-    for (ssize_t got; (got = read(errors_, chunk, sizeof chunk)) > 0;)
-        outcome.err.append(chunk, static_cast<std::size_t>(got));
+    while (drain(errors_, outcome.err) == Drained::some) {
+    }
     return outcome;
 }
 

@@ -88,6 +88,13 @@ std::vector<char*> argv_of(const std::vector<std::string>& command);
 // The bytes, readable in a failure message, cut after `most`.
 std::string printable(std::string_view bytes, std::size_t most = 300);
 
+enum class Drained { some, none_yet, ended };
+
+// Reads what is there from `fd`, once, onto `into`: some bytes, none yet (interrupted, or a
+// non-blocking descriptor with nothing to give), or the end (of a pipe; EIO on a terminal that all
+// others have closed).
+Drained drain(int fd, std::string& into);
+
 // Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
 
