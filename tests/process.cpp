@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -142,7 +143,10 @@ pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    if (in < 0)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
     // The child starts with the default SIGPIPE, whatever the test runner set.
@@ -170,25 +174,34 @@ Outcome wait_for_end(pid_t pid, std::chrono::milliseconds limit)
     return outcome;
 }
 
-Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit, std::size_t most_output)
+namespace
+{
+
+// run, or with no input at all: descriptor 0 closed in the program.
+Outcome run_on(const std::vector<std::string>& command, std::optional<std::string_view> given,
+               std::chrono::milliseconds limit, std::size_t most_output)
 {
     signal(SIGPIPE, SIG_IGN); // a program that stops reading must not end the test
-    int in[2], out[2], err[2];
-    make_pipe(in);
+    int in[2] = {-1, -1}, out[2], err[2];
+    if (given)
+        make_pipe(in);
     make_pipe(out);
     make_pipe(err);
     const pid_t pid = spawn(command, in[0], out[1], err[1]);
-    close(in[0]);
     close(out[1]);
     close(err[1]);
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    int to_child = -1;
+    if (given) {
+        close(in[0]);
+        fcntl(in[1], F_SETFL, O_NONBLOCK);
+        to_child = in[1];
+    }
+    const std::string_view input = given.value_or("");
 
     Outcome outcome;
     const auto deadline = Clock::now() + limit;
     std::size_t written = 0;
-    int to_child = in[1];
-    if (input.empty()) {
+    if (to_child >= 0 && input.empty()) {
         close(to_child);
         to_child = -1;
     }
@@ -225,6 +238,20 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
     close(err[0]);
     wait_for(pid, outcome, deadline);
     return outcome;
+}
+
+} // namespace
+
+Outcome run(const std::vector<std::string>& command, std::string_view input,
+            std::chrono::milliseconds limit, std::size_t most_output)
+{
+    return run_on(command, input, limit, most_output);
+}
+
+Outcome run_with_input_closed(const std::vector<std::string>& command,
+                              std::chrono::milliseconds limit)
+{
+    return run_on(command, std::nullopt, limit, std::size_t{1} << 30);
 }
 
 std::string command_processor_pause()
