@@ -263,7 +263,7 @@ class Console
     }
 
     // What Wine's console has drawn so far.
-    std::string screen()
+    std::string screen() const
     {
         screen_.feed(std::string_view(terminal_.output()).substr(fed_));
         fed_ = terminal_.output().size();
@@ -289,13 +289,14 @@ class Console
     }
 
     testing_support::PseudoTerminal terminal_;
-    Screen screen_;
-    std::size_t fed_ = 0; // how much of the terminal's output the screen has taken
+    // Brought up to date with the terminal's output when it is looked at.
+    mutable Screen screen_;
+    mutable std::size_t fed_ = 0; // how much of that output the screen has taken
     std::size_t matched_ = 0;
 };
 
 // The screen, printed with a failure.
-std::ostream& operator<<(std::ostream& os, Console& console)
+std::ostream& operator<<(std::ostream& os, const Console& console)
 {
     return os << "the screen:\n" << console.screen();
 }
