@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -243,7 +244,29 @@ TEST_P(CtrlZTest, EndsTheInputOnlyOnWindows)
 INSTANTIATE_TEST_SUITE_P(Input, CtrlZTest, ::testing::ValuesIn(ctrl_z_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Arguments are accepted and ignored, and standard input closed from the start is an end of input.
+// Standard input closed from the start, its descriptor not open at all rather than an empty
+// pipe: the first read fails, and that is an end of input at the first question.
+TEST(ClosedInput, IsAnEndOfInputAtTheFirstQuestion)
+{
+    const std::pair<const char*, std::string> first_questions[] = {
+        {"somma_serie", serie_size},
+        {"somma_successione", size_prompt},
+        {"ricerca_zero", size_prompt},
+        {"fino_a_zero", next_prompt},
+    };
+    for (const auto& [program, question] : first_questions) {
+        SCOPED_TRACE(program);
+        const Outcome outcome =
+            testing_support::run_with_input_closed(Programs::current().command(program), 10s);
+        ASSERT_TRUE(outcome.exited)
+            << "signal " << outcome.signal << (outcome.timed_out ? ", timed out" : "");
+        EXPECT_EQ(outcome.exit_status, 0);
+        EXPECT_EQ(outcome.err, "");
+        expect_transcript(program, outcome.out, question);
+    }
+}
+
+// Arguments are accepted and ignored.
 TEST(Arguments, AreIgnored)
 {
     auto command = Programs::current().command("somma_serie");
