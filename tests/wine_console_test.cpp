@@ -335,6 +335,36 @@ TEST(WineConsole, SommaSuccessioneTakesAnswersTypedAheadOnOneLine)
     EXPECT_EQ(console.exit_status(), 0) << console;
 }
 
+// An empty line typed at a prompt is white space before the entry, not the end of the input: the
+// program goes on waiting for a number, with and without the discard.
+TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
+{
+    Console summing(program_path("somma_successione"));
+    ASSERT_TRUE(summing.expect(size_prompt)) << summing;
+    summing.type("\r");
+    EXPECT_TRUE(summing.keeps_waiting(1s)) << summing;
+    summing.type("\r1\r");
+    // (A prompt's closing blank is no longer on the screen once the cursor has left its line.)
+    ASSERT_TRUE(summing.expect("\n1\n" + value_prompt)) << summing;
+    summing.type("\r");
+    EXPECT_TRUE(summing.keeps_waiting(1s)) << summing;
+    summing.type("4\r");
+    ASSERT_TRUE(summing.expect("4\nLa SOMMA dei valori della SUCCESSIONE e': 4\n" + pause_text()))
+        << summing;
+    summing.type("x");
+    EXPECT_EQ(summing.exit_status(), 0) << summing;
+
+    Console searching(program_path("fino_a_zero"));
+    ASSERT_TRUE(searching.expect(next_prompt)) << searching;
+    searching.type("\r");
+    EXPECT_TRUE(searching.keeps_waiting(1s)) << searching;
+    searching.type("0\r");
+    ASSERT_TRUE(searching.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 1\n"))
+        << searching;
+    searching.type("x");
+    EXPECT_EQ(searching.exit_status(), 0) << searching;
+}
+
 // Keys typed while the program was not running yet, there at its first prompt, are dropped. The
 // command processor's PAUSE comes first, to read from the console before the program starts:
 // Wine's console starts reading the keyboard only when something first reads from it, and until
