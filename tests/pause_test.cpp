@@ -186,7 +186,8 @@ TEST(Pause, IsSetAgainAfterAStopAndFg)
         std::string typed;
         for (const std::string& word : fino_a_zero()) {
             const std::string name = "WORD" + std::to_string(typed.size());
-            shell.insert(shell.begin() + 1, name + "=" + word);
+            shell.insert(shell.begin() + 1, name);
+            shell[1].append("=").append(word);
             typed += "\"$" + name + "\" ";
         }
         PseudoTerminal terminal(shell);
