@@ -24,6 +24,7 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using namespace std::chrono_literals;
@@ -131,7 +132,7 @@ void expect_same(std::string_view program, const std::string& input, Feed feed =
     const Outcome here = start(reference_command(program));
     const Outcome there = start(Programs::current().command(program));
     // The reference as every program ends, so that two silent failures are not taken as a match.
-    ASSERT_TRUE(here.exited && here.exit_status == 0) << program << " here did not end with 0";
+    ASSERT_TRUE(ended_well(here)) << program << " here";
     ASSERT_FALSE(here.out.empty()) << program << " here wrote nothing";
     EXPECT_TRUE(there.exited) << program << " there: signal " << there.signal
                               << (there.timed_out ? ", timed out" : "");

@@ -14,6 +14,7 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
@@ -108,7 +109,7 @@ void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::in
                          unsigned seed)
 {
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-    ASSERT_TRUE(outcome.exited) << "seed " << seed;
+    ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
     const std::string expected =
         size_prompt + repeated(value_prompt, prompts) +
         "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(sum) + "\n";
@@ -228,7 +229,7 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
         }
         input += "0\n";
         const Outcome outcome = run(Programs::current().command("fino_a_zero"), input, 60s);
-        ASSERT_TRUE(outcome.exited) << "seed " << seed;
+        ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
         const std::string prompts_seen = repeated(next_prompt, prompts + 1);
         ASSERT_TRUE(outcome.out.starts_with(prompts_seen)) << "seed " << seed;
         EXPECT_EQ(outcome.out.substr(prompts_seen.size()),

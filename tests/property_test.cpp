@@ -19,6 +19,7 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::printable;
 using testing_support::Programs;
@@ -161,17 +162,8 @@ std::size_t prompts_answerable(const Program& program, std::string_view input)
 ::testing::AssertionResult sound(const Program& program, std::string_view input,
                                  const Outcome& outcome, Shape& shape)
 {
-    if (outcome.too_much_output)
-        return ::testing::AssertionFailure() << "stopped after megabytes of output: it spins";
-    if (outcome.timed_out)
-        return ::testing::AssertionFailure() << "did not end in time";
-    if (!outcome.exited)
-        return ::testing::AssertionFailure() << "ended by signal " << outcome.signal;
-    if (outcome.exit_status != 0)
-        return ::testing::AssertionFailure() << "exit status " << outcome.exit_status;
-    if (!outcome.err.empty())
-        return ::testing::AssertionFailure()
-               << "wrote on standard error: " << printable(outcome.err);
+    if (::testing::AssertionResult ended = ended_well(outcome); !ended)
+        return ended;
     shape = shape_of(program, outcome.out);
     if (!shape.problem.empty())
         return ::testing::AssertionFailure() << "not prompts and one report: " << shape.problem;
