@@ -79,6 +79,24 @@ Drained drain(int fd, std::string& into)
     return got < 0 && (errno == EINTR || errno == EAGAIN) ? Drained::none_yet : Drained::ended;
 }
 
+::testing::AssertionResult ended_well(const Outcome& outcome)
+{
+    if (outcome.too_much_output)
+        return ::testing::AssertionFailure()
+               << "killed after writing more than it was allowed: it spins";
+    if (outcome.timed_out)
+        return ::testing::AssertionFailure() << "did not end in time";
+    if (!outcome.exited)
+        return ::testing::AssertionFailure()
+               << "ended by signal " << outcome.signal << " (" << strsignal(outcome.signal) << ")";
+    if (outcome.exit_status != 0)
+        return ::testing::AssertionFailure() << "exit status " << outcome.exit_status;
+    if (!outcome.err.empty())
+        return ::testing::AssertionFailure()
+               << "wrote on standard error: " << printable(outcome.err);
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<std::string> Programs::command(std::string_view name) const
 {
     std::vector<std::string> command = launcher;

@@ -1,6 +1,8 @@
 // Running the programs under test: with all input given at once, or as a dialogue through pipes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -37,6 +39,10 @@ struct Programs {
     static Programs& current();
     static void configure(int argc, char** argv);
 };
+
+// Whether the program ended by itself with status 0 and wrote nothing on standard error; if not,
+// what it did instead: the signal, the time-out, the status or the text.
+::testing::AssertionResult ended_well(const Outcome& outcome);
 
 // Runs the command with `input` on a pipe as its standard input, which is closed once written;
 // kills it after `limit`, or once it has written more than `most_output` bytes (a program that

@@ -23,7 +23,10 @@ using Clock = std::chrono::steady_clock;
 bool same_modes(const termios& a, const termios& b);
 
 // The command run by `/bin/sh -c script`, where the script names it "$@": for a test that needs a
-// shell around the program (job control, redirections, what runs after it).
+// shell around the program (job control, redirections, what runs after it). A program started
+// directly leads the terminal's session in a process group that no parent in it watches, so the
+// kernel drops the SIGTSTP sent to it (SIGSTOP still stops it); under `set -m; "$@"` it is a job
+// of the shell, which a SIGTSTP stops as Ctrl-Z would, and which `fg` brings back.
 std::vector<std::string> in_shell(std::string_view script, const std::vector<std::string>& command);
 
 class PseudoTerminal

@@ -22,6 +22,7 @@ namespace
 
 using namespace std::chrono_literals;
 using testing_support::Dialogue;
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::PseudoTerminal;
@@ -64,15 +65,6 @@ class Terminal : public PseudoTerminal
     // Whether the program is still there after `wait`: it is waiting for the user.
     bool still_running(std::chrono::milliseconds wait = 300ms) { return end(wait).timed_out; }
 
-    // Waits for the end: the exit status, or -1 if it did not exit by itself in time.
-    int exit_status(std::chrono::milliseconds limit = 10s)
-    {
-        const Outcome outcome = end(limit);
-        return outcome.exited ? outcome.exit_status : -1;
-    }
-    // Waits for the end: the signal that ended the program, or 0 if none did in time.
-    int end_signal(std::chrono::milliseconds limit = 10s) { return end(limit).signal; }
-
   private:
     static std::array<int, 2> make_pipe()
     {
@@ -107,7 +99,7 @@ TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
     terminal.type("4\n");
     EXPECT_TRUE(
         terminal.expect("CICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 10"));
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
 }
 
 TEST(Terminal, ValuesTypedAheadOnOneLineAreTakenWithoutWaiting)
@@ -163,7 +155,7 @@ TEST(Terminal, PauseWaitsForAKeyAndRestoresTheTerminal)
         terminal.expect("La SOMMA dei valori della SUCCESSIONE e: 0\r\n\r\n" + pause_prompt));
     EXPECT_TRUE(terminal.still_running());
     terminal.type("x");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest(), "\r\n"); // the key is not echoed; the line is ended
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
@@ -187,7 +179,7 @@ TEST(Terminal, CtrlCAtThePauseEndsItLikeAnyKey)
     const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "9");
     ASSERT_FALSE(testing::Test::HasFailure());
     terminal.type("\x03");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
 
@@ -206,7 +198,7 @@ void press_ctrl_c_as_the_pause_appears(const std::vector<std::string>& command, 
         terminal.type("0\n");
         ASSERT_TRUE(terminal.expect(pause_prompt));
         terminal.type("\x03");
-        ASSERT_EQ(terminal.exit_status(), 0) << "the key did not end the pause normally";
+        ASSERT_TRUE(ended_well(terminal.end())) << "the key did not end the pause normally";
         EXPECT_EQ(terminal.rest(), "\r\n"); // not echoed
         EXPECT_TRUE(same_modes(terminal.modes(), before));
     }
@@ -234,7 +226,7 @@ TEST(Terminal, ASignalDuringThePauseLeavesTheTerminalAsItWas)
         const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "0");
         ASSERT_FALSE(testing::Test::HasFailure());
         terminal.send_signal(signal_number);
-        EXPECT_EQ(terminal.end_signal(), signal_number);
+        EXPECT_EQ(terminal.end().signal, signal_number);
         EXPECT_TRUE(same_modes(terminal.modes(), before));
     }
 }
@@ -249,7 +241,7 @@ TEST(Terminal, KeysTypedBeforeThePauseDoNotEndIt)
     ASSERT_TRUE(terminal.expect(pause_prompt));
     EXPECT_TRUE(terminal.still_running());
     terminal.type(" ");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
 }
 
 TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
@@ -259,7 +251,7 @@ TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
     terminal.type("2\n");
     ASSERT_TRUE(terminal.expect(value_prompt));
     terminal.type("\x04");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest().find("SOMMA"), std::string::npos);
 }
 
@@ -269,7 +261,7 @@ TEST(Terminal, NoPauseWhenInputIsAPipe)
     terminal.pipe_in("1\n5\n");
     terminal.close_pipe();
     ASSERT_TRUE(terminal.expect("La SOMMA dei valori della SUCCESSIONE e: 5\r\n\r\n"));
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest(), "");
 }
 
@@ -287,9 +279,7 @@ TEST(Driver, AnswersEachPromptAfterReadingIt)
     const Outcome outcome = dialogue.finish();
     EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
                            "La SOMMA dei valori della SUCCESSIONE e: 4\n\n");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(ended_well(outcome));
 }
 
 TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
@@ -314,8 +304,7 @@ TEST(Driver, SommaCicliNeverWaitsForInput)
     Dialogue dialogue(Programs::current().command("somma_cicli"));
     dialogue.send("5\n");
     const Outcome outcome = dialogue.finish(5s);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_TRUE(ended_well(outcome));
     EXPECT_TRUE(outcome.out.ends_with("CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"));
 }
 

@@ -18,6 +18,7 @@ using messages::serie_size;
 using messages::size_prompt;
 using messages::value_prompt;
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
@@ -184,10 +185,7 @@ void expect_transcript(std::string_view program, const std::string& actual,
 void expect_run(const char* program, const std::string& input, const std::string& dialogue)
 {
     const Outcome outcome = run(Programs::current().command(program), input);
-    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
-                                << (outcome.timed_out ? ", timed out" : "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(ended_well(outcome));
     expect_transcript(program, outcome.out, dialogue);
 }
 
@@ -258,10 +256,7 @@ TEST(ClosedInput, IsAnEndOfInputAtTheFirstQuestion)
         SCOPED_TRACE(program);
         const Outcome outcome =
             testing_support::run_with_input_closed(Programs::current().command(program), 10s);
-        ASSERT_TRUE(outcome.exited)
-            << "signal " << outcome.signal << (outcome.timed_out ? ", timed out" : "");
-        EXPECT_EQ(outcome.exit_status, 0);
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_TRUE(ended_well(outcome));
         expect_transcript(program, outcome.out, question);
     }
 }
@@ -272,7 +267,7 @@ TEST(Arguments, AreIgnored)
     auto command = Programs::current().command("somma_serie");
     command.insert(command.end(), {"--help", "7", ""});
     const Outcome outcome = run(command, "2\n");
-    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_TRUE(ended_well(outcome));
     expect_transcript("somma_serie", outcome.out, serie_size + serie_sums("3"));
 }
 
@@ -281,7 +276,7 @@ TEST(LongLines, TenMegabytesOfDigitsAreOneBadEntry)
 {
     const std::string input = "1\n" + std::string(10'000'000, '7') + "\n5\n";
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-    ASSERT_TRUE(outcome.exited);
+    ASSERT_TRUE(ended_well(outcome));
     expect_transcript("somma_successione", outcome.out,
                       size_prompt + times(value_prompt, 2) + sum_line("5"));
 }
@@ -290,7 +285,7 @@ TEST(LongLines, TenMegabytesOfBlanksBeforeANumber)
 {
     const std::string input = "1\n" + std::string(10'000'000, ' ') + "5\n";
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-    ASSERT_TRUE(outcome.exited);
+    ASSERT_TRUE(ended_well(outcome));
     expect_transcript("somma_successione", outcome.out, size_prompt + value_prompt + sum_line("5"));
 }
 

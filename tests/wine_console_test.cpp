@@ -22,6 +22,7 @@ namespace
 
 using namespace std::chrono_literals;
 using testing_support::Clock;
+using testing_support::ended_well;
 using testing_support::Programs;
 
 using messages::current_prompt;
@@ -240,19 +241,13 @@ class Console
     }
 
     // Whether the process is still there, waiting, after `period`.
-    bool keeps_waiting(std::chrono::milliseconds period)
-    {
-        return exit_status(period) == still_running;
-    }
+    bool keeps_waiting(std::chrono::milliseconds period) { return end(period).timed_out; }
 
-    // Waits for the end: the exit status (128 and the signal for one that ended it), or
-    // still_running if it did not end in time.
-    int exit_status(std::chrono::milliseconds limit = 20s)
+    // Waits for the end of Wine's command processor: how it ended, or timed out if it is still
+    // running.
+    testing_support::Outcome end(std::chrono::milliseconds limit = 20s)
     {
-        const testing_support::Outcome end = terminal_.end(limit);
-        if (end.timed_out)
-            return still_running;
-        return end.exited ? end.exit_status : 128 + end.signal;
+        return terminal_.end(limit);
     }
 
     // The screen after the last match.
@@ -269,8 +264,6 @@ class Console
         fed_ = terminal_.output().size();
         return screen_.text();
     }
-
-    static constexpr int still_running = -1;
 
   private:
     static std::vector<std::string> command_of(const std::string& line)
@@ -317,7 +310,7 @@ TEST(WineConsole, RicercaZeroDropsWhatWasTypedAhead)
                                pause_text()))
         << console;
     console.type("x");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 // Without a discard, what is typed ahead on one line answers the prompts that follow, at once.
@@ -332,7 +325,7 @@ TEST(WineConsole, SommaSuccessioneTakesAnswersTypedAheadOnOneLine)
                                "La SOMMA dei valori della SUCCESSIONE e': 22\n" + pause_text()))
         << console;
     console.type("x");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 // An empty line typed at a prompt is white space before the entry, not the end of the input: the
@@ -384,7 +377,7 @@ TEST(WineConsole, KeysTypedBeforeTheProgramStartedAreDropped)
                                pause_text()))
         << console;
     console.type("x");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 // Ctrl-Z and Enter at a prompt end the input: the program stops there, without the pause, with
@@ -415,7 +408,7 @@ TEST_P(CtrlZTest, ThenEnterEndsTheInput)
         ASSERT_TRUE(console.expect(end.prompts[i])) << console;
         console.type(i + 1 < end.prompts.size() ? "2\r" : "\x1a\r");
     }
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
     const std::string rest = console.rest();
     EXPECT_EQ(rest.find("SOMMA"), std::string::npos) << console;
     EXPECT_EQ(rest.find(pause_text()), std::string::npos) << console;
@@ -435,7 +428,7 @@ TEST(WineConsole, PauseEndsOnOneKeyNotOnAKeyTypedAhead)
         << console;
     EXPECT_TRUE(console.keeps_waiting(1s)) << console;
     console.type("y");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 } // namespace
