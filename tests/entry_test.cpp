@@ -39,12 +39,12 @@ std::size_t fill_from_bytes(void* context, char* buffer, std::size_t capacity)
 std::string entries(const std::string& input, std::size_t chunk, std::size_t capacity)
 {
     Bytes bytes{input, chunk};
-    std::string buffer(capacity, '\0');
-    console::Reader in(fill_from_bytes, &bytes, buffer.data(), buffer.size());
+    std::string buffer(capacity + 1, '\0');
+    console::Reader in(fill_from_bytes, &bytes, buffer.data(), capacity);
     std::string trace;
     for (int guard = 0; guard < 1000; ++guard) {
         std::int32_t value = 0;
-        switch (console::read_integer(in, value)) {
+        switch (in.read_integer(value)) {
         case Entry::number:
             trace += std::to_string(value) + " ";
             break;
@@ -84,6 +84,8 @@ const Case cases[] = {
     {"4294967296\n1", "bad 1 end"},            // would wrap to 0 in 32 bits
     {"4294967297\n1", "bad 1 end"},            // would wrap to 1
     {"99999999999999999999999999999999 1\n2", "bad 2 end"},
+    {"18446744073709551617\n1", "bad 1 end"},  // 2^64 + 1: would wrap to 1 in 64 bits
+    {"-18446744073709551621\n1", "bad 1 end"}, // would wrap to -5
     {"000000000000000000000000000000012\n", "12 end"},
     {"-000000000000000000000002147483648\n", "-2147483648 end"},
     {"7\r\n8\r\n", "7 8 end"},
@@ -114,9 +116,9 @@ TEST(IntegerEntry, StopsBeforeTheFirstOtherCharacter)
 {
     Bytes bytes{"-12;\n", 4096};
     char buffer[16];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    ASSERT_EQ(in.read_integer(value), Entry::number);
     EXPECT_EQ(value, -12);
     EXPECT_EQ(in.peek(), ';');
     EXPECT_FALSE(in.at_line_start());
@@ -126,9 +128,9 @@ TEST(IntegerEntry, BadEntryLeavesTheStreamJustPastTheLineBreak)
 {
     Bytes bytes{"12345678901 x\nnext", 4096};
     char buffer[4];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    ASSERT_EQ(console::read_integer(in, value), Entry::bad);
+    ASSERT_EQ(in.read_integer(value), Entry::bad);
     EXPECT_TRUE(in.at_line_start());
     EXPECT_EQ(in.peek(), 'n');
 }
@@ -137,13 +139,13 @@ TEST(IntegerEntry, EndOfInputIsFinal)
 {
     Bytes bytes{"1", 4096};
     char buffer[8];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    ASSERT_EQ(console::read_integer(in, value), Entry::number);
-    ASSERT_EQ(console::read_integer(in, value), Entry::end);
+    ASSERT_EQ(in.read_integer(value), Entry::number);
+    ASSERT_EQ(in.read_integer(value), Entry::end);
     const int fills = bytes.fills;
     bytes.data += "2\n"; // more bytes after the end are not looked for
-    EXPECT_EQ(console::read_integer(in, value), Entry::end);
+    EXPECT_EQ(in.read_integer(value), Entry::end);
     EXPECT_EQ(bytes.fills, fills);
 }
 
@@ -151,10 +153,10 @@ TEST(IntegerEntry, ALineOfAnyLengthNeedsNoMoreThanTheBuffer)
 {
     Bytes bytes{std::string(1'000'000, '9') + "\n5\n", 4096};
     char buffer[64];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    EXPECT_EQ(console::read_integer(in, value), Entry::bad);
-    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    EXPECT_EQ(in.read_integer(value), Entry::bad);
+    ASSERT_EQ(in.read_integer(value), Entry::number);
     EXPECT_EQ(value, 5);
 }
 
@@ -214,10 +216,10 @@ TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)
 {
     Bytes bytes{"rest of line\nnext", 3};
     char buffer[2];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
-    EXPECT_TRUE(console::drop_line(in));
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    EXPECT_TRUE(console::take_line(in));
     EXPECT_EQ(in.peek(), 'n');
-    EXPECT_FALSE(console::drop_line(in));
+    EXPECT_FALSE(console::take_line(in));
     EXPECT_EQ(in.peek(), -1);
 }
 
@@ -259,6 +261,33 @@ TEST(Total, StaysExactPastSixtyFourBits)
     low += 1;
     low += std::numeric_limits<std::int32_t>::max();
     EXPECT_EQ(text_of(low), "-9223372036854775809");
+}
+
+// Sums past 64 bits, which take billions of entries to reach, given as their two words.
+TEST(Total, DecimalTextAtTheWordBoundaries)
+{
+    struct Words {
+        std::uint64_t high;
+        std::uint64_t low;
+        const char* text;
+    };
+    const Words words[] = {
+        {0x1U, 0x0U, "18446744073709551616"},
+        {0x1U, 0x1U, "18446744073709551617"},
+        {0x0U, 0xffffffffffffffffU, "18446744073709551615"},
+        {0xffffffffffffffffU, 0x0U, "-18446744073709551616"},
+        {0xfffffffffffffffeU, 0xffffffffffffffffU, "-18446744073709551617"},
+        {0xffffffffffffffffU, 0x1U, "-18446744073709551615"},
+        {0x7fffffffffffffffU, 0xffffffffffffffffU, "170141183460469231731687303715884105727"},
+        {0x8000000000000000U, 0x0U, "-170141183460469231731687303715884105728"},
+        {0x0U, 0x8ac7230489e80000U, "10000000000000000000"},
+        {0x4b3b4ca85a86c47aU, 0x98a224000000000U, "100000000000000000000000000000000000000"},
+        {0xb4c4b357a5793b85U, 0xf675ddbffffffff9U, "-100000000000000000000000000000000000007"},
+        {0x100000000U, 0x75bcd15U, "79228162514264337593667407125"},
+    };
+    for (const Words& w : words)
+        EXPECT_EQ(console::decimal(w.high, w.low).view(), w.text)
+            << std::hex << w.high << " " << w.low;
 }
 
 TEST(Total, CarriesAcrossZero)
