@@ -1,5 +1,6 @@
-// What the console layer needs of the operating system, in one list: platform_posix.cpp and
-// platform_windows.cpp each give all of it, and the build takes the one for its target.
+// What the console layer needs of the operating system, in one list: platform_posix.cpp,
+// platform_windows.cpp and platform_wasi.cpp (WebAssembly) each give all of it, and the build takes
+// the one for its target.
 //
 // Reads and writes go straight to descriptors 0 and 1: the buffering is the console layer's own,
 // so that nothing is flushed behind its back and nothing stays unflushed.
