@@ -417,6 +417,31 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("works from the keyboard alone: Tab leaves the terminal for the controls, and back", async () => {
+    const page = await open("somma_serie");
+    const focused = () =>
+      page.evaluate(
+        () => document.activeElement.className || document.activeElement.id,
+      );
+    assert.equal(await focused(), "xterm-helper-textarea");
+    await page.keyboard.press("Tab");
+    assert.notEqual(await focused(), "xterm-helper-textarea");
+    // Back to the controls: Shift-Tab reaches the screen reader switch, then Ricomincia.
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await focused(), "ricomincia");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(
+      () => document.activeElement.className === "xterm-helper-textarea",
+    );
+    await outputEndsWith(page, SERIE);
+    await type(page, "2\n");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "2\n"));
+    await page.close();
+  });
+
   test("is in Italian, and fits a phone's width", async () => {
     const page = await open("somma_cicli");
     assert.equal(await page.locator("html").getAttribute("lang"), "it");
