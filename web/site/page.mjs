@@ -30,8 +30,6 @@ function start() {
   const asked = location.hash.slice(1);
   if ([...choice.options].some((option) => option.value === asked))
     choice.value = asked;
-  // The program is fetched and compiled while the terminal is set up.
-  load(choice.value).catch(() => {});
 
   const terminal = new Terminal({
     convertEol: true,
