@@ -442,6 +442,22 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("the screen reader switch gives the terminal's text to assistive technology", async () => {
+    const page = await open("somma_serie");
+    await outputEndsWith(page, SERIE);
+    const rows = page.locator(".xterm-accessibility-tree");
+    assert.equal(await rows.count(), 0);
+    await page.getByLabel("Modalità lettore di schermo").check();
+    await page.waitForFunction(
+      (prompt) =>
+        document
+          .querySelector(".xterm-accessibility-tree")
+          ?.textContent.includes(prompt),
+      SERIE.trim(),
+    );
+    await page.close();
+  });
+
   test("is in Italian, and fits a phone's width", async () => {
     const page = await open("somma_cicli");
     assert.equal(await page.locator("html").getAttribute("lang"), "it");
