@@ -68,7 +68,7 @@ export class LineDiscipline {
           this.received.push(END_OF_INPUT);
         } else {
           this.editing.push("\n");
-          this.hand_over();
+          this.handOver();
         }
         this.editing = [];
         break;
@@ -85,7 +85,7 @@ export class LineDiscipline {
       }
       case "\x04":
         if (this.editing.length === 0) this.received.push(END_OF_INPUT);
-        else this.hand_over();
+        else this.handOver();
         this.editing = [];
         break;
       case "\x03":
@@ -101,7 +101,7 @@ export class LineDiscipline {
     }
   }
 
-  hand_over() {
+  handOver() {
     this.received.push(encoder.encode(this.editing.join("")));
   }
 
