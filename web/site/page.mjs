@@ -17,14 +17,9 @@ function say(text) {
   status.textContent = text;
 }
 
-// Where the page cannot work, the script in index.html has said why (from file:// this module is
-// not even loaded).
-if (status.dataset.problem) {
-  choice.disabled = true;
-  restart.disabled = true;
-} else {
-  start();
-}
+// Where the page cannot work, the script in index.html has said why and turned the controls off
+// (from file:// this module is not even loaded).
+if (!status.dataset.problem) start();
 
 function start() {
   const asked = location.hash.slice(1);

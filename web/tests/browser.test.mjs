@@ -468,13 +468,32 @@ describe("the page", () => {
     await page.close();
   });
 
-  test("opened from file://, it says that it must be served", async () => {
-    const page = await context.newPage();
-    await page.goto(pathToFileURL(join(site, "index.html")).href);
-    await page.waitForFunction(
-      () => document.getElementById("stato").dataset.problem === "yes",
-    );
-    assert.match(await status(page), /file:\/\/.*python3 -m http\.server/);
-    await page.close();
-  });
+  // Where the page cannot work, it says why, and nothing starts.
+  const problems = [
+    {
+      name: "opened from file://, it says that it must be served",
+      url: () => pathToFileURL(join(site, "index.html")).href,
+      message: /file:\/\/.*python3 -m http\.server/,
+    },
+    {
+      name: "in a browser without WebAssembly, it says so",
+      url: () => `${base}#somma_serie`,
+      withoutWebAssembly: true,
+      message: /non esegue WebAssembly/,
+    },
+  ];
+  for (const { name, url, withoutWebAssembly, message } of problems) {
+    test(name, async () => {
+      const page = await context.newPage();
+      if (withoutWebAssembly)
+        await page.addInitScript(() => delete globalThis.WebAssembly);
+      await page.goto(url());
+      await page.waitForFunction(
+        () => document.getElementById("stato").dataset.problem === "yes",
+      );
+      assert.match(await status(page), message);
+      assert.ok(await page.locator("#ricomincia").isDisabled());
+      await page.close();
+    });
+  }
 });
