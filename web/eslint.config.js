@@ -10,6 +10,10 @@ export default [
     languageOptions: { globals: globals.browser },
   },
   {
+    files: ["site/worker.mjs"],
+    languageOptions: { globals: globals.worker },
+  },
+  {
     files: ["*.mjs", "*.js"],
     languageOptions: { globals: globals.node },
   },

@@ -3,7 +3,7 @@
 import { Terminal } from "./xterm/xterm.mjs";
 import { FitAddon } from "./xterm/addon-fit.mjs";
 import { LineDiscipline } from "./terminal.mjs";
-import { run } from "./runtime.mjs";
+import { start as startProgram } from "./program.mjs";
 
 const status = document.getElementById("stato");
 const choice = document.getElementById("programma");
@@ -83,7 +83,7 @@ function start() {
       return;
     }
     if (current !== mine) return;
-    mine.runner = run(module, {
+    mine.runner = startProgram(module, {
       write: (bytes) => {
         mine.output.push(bytes);
         terminal.write(bytes, () => {

@@ -1,6 +1,6 @@
 // Runs one of the programs (a WASI preview 1 module, made able to wait by binaryen's asyncify) at
-// the page's terminal: standard input and output are the terminal, and a read that must wait
-// gives the page back its call stack until the keys have come.
+// a terminal: standard input and output are the terminal, and a read that must wait unwinds the
+// program's call stack, giving its thread back until the keys have come. worker.mjs runs it so.
 
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;

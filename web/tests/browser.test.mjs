@@ -79,7 +79,7 @@ after(async () => {
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-// A page with the program started, its first output on screen.
+// A page with the program started, its first output written.
 async function open(program) {
   const page = await context.newPage();
   const errors = [];
@@ -91,6 +91,8 @@ async function open(program) {
       document.getElementById("stato").textContent.startsWith(name + " è"),
     program,
   );
+  // Every program writes before it reads: a prompt, or all of somma_cicli's sums.
+  await page.waitForFunction(() => globalThis.esercizi.output() !== "");
   return page;
 }
 
@@ -138,10 +140,13 @@ async function paste(page, text) {
   }, text);
 }
 
-// Each line typed once the program waits for it, that is once its prompt is on screen.
-async function dialogue(page, lines, prompt) {
+// Each line typed once the program asks for it: after a prompt written since the line before was
+// typed. (Typed sooner, it would be typed ahead, which the programs that drop it drop.)
+async function dialogue(page, lines) {
+  let seen = 0;
   for (const line of lines) {
-    if (prompt) await outputEndsWith(page, prompt);
+    await promptAfter(page, seen);
+    seen = (await output(page)).length;
     await type(page, line + "\n");
   }
 }
@@ -166,12 +171,7 @@ describe("each program's whole dialogue, typed key by key, writes what the nativ
       const page = await open(program);
       const input = lines.map((line) => line + "\n").join("");
       const expected = withPause(program, nativeOutput(program, input));
-      for (const line of lines) {
-        await page.waitForFunction(() =>
-          /: $/.test(globalThis.esercizi.output()),
-        );
-        await type(page, line + "\n");
-      }
+      await dialogue(page, lines);
       if (pausing.has(program)) {
         await outputEndsWith(page, PAUSE);
         await page.keyboard.press("x");
@@ -202,7 +202,7 @@ describe("the line being typed", () => {
 
   test("a bad entry gets the program's own answer: the prompt again", async () => {
     const page = await open("somma_serie");
-    await dialogue(page, ["abc", "x9", "3"], SERIE);
+    await dialogue(page, ["abc", "x9", "3"]);
     await ended(page);
     assert.equal(
       await output(page),
@@ -231,7 +231,7 @@ describe("the line being typed", () => {
   for (const { name, keys } of endsOfInput) {
     test(`${name} ends the input: the program ends as at the end of a pipe`, async () => {
       const page = await open("fino_a_zero");
-      await dialogue(page, ["5"], NEXT);
+      await dialogue(page, ["5"]);
       await outputEndsWith(page, NEXT + NEXT);
       for (const key of keys) await page.keyboard.press(key);
       await ended(page);
@@ -265,9 +265,9 @@ describe("typed-ahead input", () => {
       piped: "3\n4\n0\n",
     },
     {
-      name: "at fino_a_zero's first value, the 0 after the 5 is dropped",
+      name: "at fino_a_zero's first value, the 7 after the 5 is dropped",
       program: "fino_a_zero",
-      pasted: "5\n0\n",
+      pasted: "5\n7\n",
       typed: ["0"],
       piped: "5\n0\n",
     },
@@ -329,7 +329,7 @@ describe("the final pause", () => {
   for (const { name, key, echo } of keys) {
     test(`takes ${name}, unechoed, and nothing after it`, async () => {
       const page = await open("fino_a_zero");
-      await dialogue(page, ["0"], NEXT);
+      await dialogue(page, ["0"]);
       await outputEndsWith(page, PAUSE);
       const before = await screen(page);
       assert.ok(before.endsWith(PAUSE), before);
@@ -384,6 +384,18 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("Ctrl-C ends a program in the middle of its loops, and the page answers meanwhile", async () => {
+    const page = await open("somma_serie");
+    // Seconds of loops: 3 x 2147483647 passes.
+    await type(page, "2147483647\n");
+    await page.keyboard.press("Control+C");
+    await ended(page);
+    assert.match(await status(page), /interrotto con Ctrl-C/);
+    assert.equal(await output(page), SERIE);
+    assert.match(await screen(page), /serie: 2147483647\n\^C$/);
+    await page.close();
+  });
+
   test("switching program starts it afresh, with its source beside it", async () => {
     const page = await open("somma_serie");
     await type(page, "7");
@@ -399,7 +411,7 @@ describe("the page", () => {
       readFileSync(join(site, "programmi", "ricerca_zero.cpp"), "utf8"),
     );
     await page.locator(".xterm-helper-textarea").focus();
-    await dialogue(page, ["1", "0"], null);
+    await dialogue(page, ["1", "0"]);
     await outputEndsWith(page, PAUSE);
     // A JPEG, small enough to keep beside README.md.
     if (process.env.SCREENSHOT)
