@@ -3,7 +3,7 @@
 import { Terminal } from "./xterm/xterm.mjs";
 import { FitAddon } from "./xterm/addon-fit.mjs";
 import { LineDiscipline } from "./terminal.mjs";
-import { start as startProgram } from "./program.mjs";
+import { prepare, start as startProgram } from "./program.mjs";
 
 const status = document.getElementById("stato");
 const choice = document.getElementById("programma");
@@ -22,6 +22,7 @@ function say(text) {
 if (!status.dataset.problem) start();
 
 function start() {
+  prepare();
   const asked = location.hash.slice(1);
   if ([...choice.options].some((option) => option.value === asked))
     choice.value = asked;
@@ -93,6 +94,7 @@ function start() {
       },
       terminal: discipline,
     });
+    prepare(); // for the next start
     say(`${name} è in esecuzione: scrivere nella console.`);
     terminal.focus();
     let outcome;

@@ -2,10 +2,21 @@
 // writes goes to write(bytes); its reads, the drop of typed-ahead input and the pause's key are
 // answered from the line discipline. Returns {finished, stop}: finished resolves to {status} when
 // the program ends by itself, to {interrupted: true} once stop() has ended it, wherever it was.
-export function start(module, { write, terminal }) {
-  const worker = new Worker(new URL("./worker.mjs", import.meta.url), {
+function newThread() {
+  return new Worker(new URL("./worker.mjs", import.meta.url), {
     type: "module",
   });
+}
+
+// A thread started ahead of the program, so that the program does not wait for one to start.
+let spare = null;
+export function prepare() {
+  spare ??= newThread();
+}
+
+export function start(module, { write, terminal }) {
+  const worker = spare ?? newThread();
+  spare = null;
   let stopped = false;
   let settle;
   const finished = new Promise((resolve, reject) => {
