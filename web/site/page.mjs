@@ -52,7 +52,7 @@ function start() {
   const discipline = new LineDiscipline({
     echo: (text) => terminal.write(text),
     onInterrupt: () => {
-      if (current) current.runner.stop();
+      current?.runner?.stop();
     },
   });
   terminal.onData((data) => discipline.input(data));
@@ -69,7 +69,7 @@ function start() {
 
   async function launch() {
     const name = choice.value;
-    if (current) current.runner.stop();
+    current?.runner?.stop();
     const mine = { name, output: [], runner: null };
     current = mine;
     terminal.reset();
