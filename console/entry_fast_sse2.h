@@ -11,7 +11,7 @@
 namespace console
 {
 
-// The value of `count` digits (1 to 7) from `digits` on, with eight bytes there to read: the
+// The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
 // digits moved to the top of eight bytes, zeros below them, then multiplied and added in pairs,
 // fours and whole.
 [[gnu::always_inline]] inline std::uint32_t digits_value_sse2(const char* digits, std::size_t count)
