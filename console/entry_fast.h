@@ -34,9 +34,33 @@ namespace console
 inline constexpr std::uint64_t every_byte = 0x0101010101010101U;
 inline constexpr std::uint64_t high_bits = 0x80 * every_byte;
 
+// What the scan needs to know of a byte, in one look: the least length of an entry that starts
+// with it (one byte for a digit, two for a sign; more than is ever scanned for any other byte; 0
+// for white space, which comes before an entry), and the mask that negates the magnitude of an
+// entry that starts with it: all ones for a minus sign.
+struct ByteKind {
+    unsigned char least_length;
+    signed char negate;
+};
+struct ByteKinds {
+    ByteKind of[256];
+};
+inline constexpr ByteKinds byte_kinds = [] {
+    ByteKinds kinds{};
+    for (int c = 0; c < 256; ++c) {
+        const bool sign = c == '+' || c == '-';
+        kinds.of[c].least_length = is_space(c) ? 0 : is_digit(c) ? 1 : sign ? 2 : 17;
+        kinds.of[c].negate = c == '-' ? -1 : 0;
+    }
+    return kinds;
+}();
+inline ByteKind kind_of(const char* byte)
+{
+    return byte_kinds.of[static_cast<unsigned char>(*byte)];
+}
+
 // Marks: the high bit of each byte of the word that is not white space. Each byte is looked at in
-// its low seven bits, where no sum carries into the next byte, so every mark is exact, and no
-// byte is told apart from another by a branch: a random mix of blanks and tabs costs nothing more.
+// its low seven bits, where no sum carries into the next byte, so every mark is exact.
 constexpr std::uint64_t non_space_marks(std::uint64_t word)
 {
     const std::uint64_t low = word & ~high_bits;
@@ -64,13 +88,26 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
     return static_cast<unsigned>(std::countr_zero(marks)) / 8;
 }
 
-// The first byte from `at` on that is not white space, looked for a word at a time while a whole
-// word lies before `end`; nullptr if there is none in those words.
-[[gnu::always_inline]] inline const char* skip_white_space(const char* at, const char* end)
+// The first byte from `at` on that is not white space, and its kind; nullptr if it lies past the
+// whole words before `end`. The byte at `end` must not be white space. Nearly every entry has one
+// or two bytes of white space before it (a line break, CR LF, a blank), each looked up in the
+// table; a longer run is taken a word at a time. No byte is told apart from another by a branch,
+// so a random mix of blanks and tabs costs no more than one of them alone.
+[[gnu::always_inline]] inline const char* skip_white_space(const char* at, const char* end,
+                                                           ByteKind& first)
 {
-    for (; end - at >= 8; at += 8) {
-        if (const std::uint64_t marks = non_space_marks(load_little_endian(at)))
-            return at + bytes_before_mark(marks);
+    first = kind_of(at);
+    if (first.least_length != 0)
+        return at;
+    first = kind_of(++at);
+    if (first.least_length != 0)
+        return at;
+    for (++at; end - at >= 8; at += 8) {
+        if (const std::uint64_t marks = non_space_marks(load_little_endian(at))) {
+            at += bytes_before_mark(marks);
+            first = kind_of(at);
+            return at;
+        }
     }
     return nullptr;
 }
@@ -110,38 +147,52 @@ inline constexpr DigitsAfterEight digits_after_eight[3] = {{1, 0, 0}, {10, 1, 0}
 // Takes the entry at `at` if it is plain: white space, then an optional sign and one to ten digits
 // whose number lies in the 32-bit range, then a byte that is not a digit, with at least 17 bytes
 // from the entry's first on before `end`. Returns the place after the entry and sets `value`,
-// exactly as take_integer would; returns nullptr, having taken nothing, for any other entry.
+// exactly as take_integer would; returns nullptr, having taken nothing, for any other entry. The
+// byte at `end` must not be white space: the skip of white space stops there at the latest.
 [[gnu::always_inline]] inline const char* scan_plain_entry(const char* at, const char* end,
                                                            std::int32_t& value)
 {
-    at = skip_white_space(at, end);
+    ByteKind first{};
+    at = skip_white_space(at, end, first);
     // A sign and two words must fit.
     if (at == nullptr || end - at < 17)
         return nullptr;
-    const unsigned first = static_cast<unsigned char>(*at);
-    const bool negative = first == '-';
-    const char* const digits = at + ((first == '+') | negative);
-
-    const std::uint64_t head = load_little_endian(digits);
-    const std::uint64_t tail = load_little_endian(digits + 8);
-    const unsigned head_length = bytes_before_mark(non_digit_marks(head));
-    // The tail's digits count only after eight in the head; the mask keeps this free of branches.
-    const unsigned tail_length =
-        bytes_before_mark(non_digit_marks(tail)) & (0 - (head_length >> 3));
-    if (head_length == 0 || tail_length > 2)
-        return nullptr;
-    const DigitsAfterEight weights = digits_after_eight[tail_length];
-    const std::uint64_t magnitude =
-        std::uint64_t{digits_value(digits, head_length)} * weights.first_eight +
-        ((tail & 0xff) ^ '0') * weights.ninth + ((tail >> 8 & 0xff) ^ '0') * weights.tenth;
-    // The magnitude may reach 2^31 only for a negative number.
-    if (magnitude > 2147483647U + std::uint64_t{negative})
-        return nullptr;
+    const std::size_t least = first.least_length;
+    const std::uint64_t word = load_little_endian(at);
+    // The entry is its bytes before the first from the second on that is not a digit. It must be as
+    // long as its first byte asks.
+    const std::uint64_t marks = non_digit_marks(word) & (high_bits - 0x80);
+    std::uint64_t magnitude = 0;
+    std::size_t length = 0;
+    if (marks != 0) {
+        // One to seven bytes, the usual entry of a short value: one word.
+        length = bytes_before_mark(marks);
+        if (length < least)
+            return nullptr;
+        magnitude = digits_value(at + (least - 1), length - (least - 1));
+    } else {
+        // Eight bytes or more: eight digits, and after them up to two from the next word.
+        const std::uint64_t tail = load_little_endian(at + 8);
+        length = 8 + bytes_before_mark(non_digit_marks(tail));
+        const std::size_t digits = length - (least - 1);
+        if (least > 2 || digits > 10)
+            return nullptr;
+        const std::size_t after_eight = digits > 8 ? digits - 8 : 0;
+        const DigitsAfterEight weights = digits_after_eight[after_eight];
+        const std::uint64_t rest = tail >> (8 * (least - 1));
+        magnitude = std::uint64_t{digits_value(at + (least - 1), digits - after_eight)} *
+                        weights.first_eight +
+                    ((rest & 0xff) ^ '0') * weights.ninth +
+                    ((rest >> 8 & 0xff) ^ '0') * weights.tenth;
+        // The magnitude may reach 2^31 only for a negative number.
+        if (magnitude > 2147483647U + std::uint64_t{first.negate != 0})
+            return nullptr;
+    }
     // Negated by arithmetic: a compiler may make "negative ? -m : m" a branch, mispredicted on
     // every other value of a random sequence.
-    const std::uint32_t negate = 0 - std::uint32_t{negative};
+    const auto negate = static_cast<std::uint32_t>(std::int32_t{first.negate});
     value = static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ negate) - negate);
-    return digits + head_length + tail_length;
+    return at + length;
 }
 
 } // namespace console
