@@ -12,7 +12,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include "entry_fast_sse2.h"
-#define CONSOLE_DIGITS_SSE2 1
+#define CONSOLE_SSE2 1
 #endif
 
 namespace console
@@ -88,28 +88,44 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
     return static_cast<unsigned>(std::countr_zero(marks)) / 8;
 }
 
+// A run of white space from `at` on, a word at a time while a whole word lies before `end`: the
+// first byte that is not white space, or nullptr if it lies past those words. (On x86-64 the skip
+// takes skip_run_sse2 instead, 16 bytes at a time; the fuzz target holds both to isspace.)
+[[gnu::always_inline]] inline const char* skip_run_portable(const char* at, const char* end)
+{
+    for (; end - at >= 8; at += 8) {
+        if (const std::uint64_t marks = non_space_marks(load_little_endian(at)))
+            return at + bytes_before_mark(marks);
+    }
+    return nullptr;
+}
+
+[[gnu::always_inline]] inline const char* skip_run(const char* at, const char* end)
+{
+#ifdef CONSOLE_SSE2
+    return skip_run_sse2(at, end);
+#else
+    return skip_run_portable(at, end);
+#endif
+}
+
 // The first byte from `at` on that is not white space, and its kind; nullptr if it lies past the
-// whole words before `end`. The byte at `end` must not be white space. Nearly every entry has one
-// or two bytes of white space before it (a line break, CR LF, a blank), each looked up in the
-// table; a longer run is taken a word at a time. No byte is told apart from another by a branch,
-// so a random mix of blanks and tabs costs no more than one of them alone.
+// run that skip_run looks at. The byte at `end` must not be white space. Nearly every entry has
+// one to three bytes of white space before it (a line break, CR LF, a blank and a line break),
+// each looked up in the table; a longer run is taken many bytes at a time. No byte is told apart
+// from another by a branch, so a random mix of blanks and tabs costs no more than one of them.
 [[gnu::always_inline]] inline const char* skip_white_space(const char* at, const char* end,
                                                            ByteKind& first)
 {
-    first = kind_of(at);
-    if (first.least_length != 0)
-        return at;
-    first = kind_of(++at);
-    if (first.least_length != 0)
-        return at;
-    for (++at; end - at >= 8; at += 8) {
-        if (const std::uint64_t marks = non_space_marks(load_little_endian(at))) {
-            at += bytes_before_mark(marks);
-            first = kind_of(at);
+    for (int looks = 0; looks < 3; ++looks, ++at) {
+        first = kind_of(at);
+        if (first.least_length != 0)
             return at;
-        }
     }
-    return nullptr;
+    at = skip_run(at, end);
+    if (at != nullptr)
+        first = kind_of(at);
+    return at;
 }
 
 // The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
@@ -130,7 +146,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 
 [[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
 {
-#ifdef CONSOLE_DIGITS_SSE2
+#ifdef CONSOLE_SSE2
     return digits_value_sse2(digits, count);
 #else
     return digits_value_portable(digits, count);

@@ -187,19 +187,33 @@ void compare_digit_conversions(const char* at, const char* end, std::size_t wher
           "digits converted wrong the portable way", where);
 }
 
-// The fast scan's skip of white space from `at`: it stops at the first byte that isspace says is
-// not white space, and tells that byte's kind; or, having looked at two bytes and then whole
-// words, says that the byte lies past them.
+// A skip of a run of white space `step` bytes at a time from `at`, which stopped at `stop`: at the
+// first byte that isspace says is not white space, or, at nullptr, past the whole steps there.
+void check_run(const char* stop, const char* at, const char* end, std::ptrdiff_t step,
+               const char* first, std::size_t where)
+{
+    if (stop == nullptr)
+        check(first >= at + (end - at) / step * step, "a run's skip gave up too early", where);
+    else
+        check(stop == first, "a run's skip stopped elsewhere", where);
+}
+
+// The fast scan's skip of white space from `at`, and the skips of a run that it takes, each way
+// there is: it stops at the first byte that isspace says is not white space and tells that byte's
+// kind, or says that the byte lies past the run it looked at.
 void check_skip(const char* at, const char* end, std::size_t where)
 {
     const char* first = at;
     while (first < end && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
+    check_run(console::skip_run_portable(at, end), at, end, 8, first, where);
+#ifdef CONSOLE_SSE2
+    check_run(console::skip_run_sse2(at, end), at, end, 16, first, where);
+#endif
     console::ByteKind kind{};
     const char* const stop = console::skip_white_space(at, end, kind);
     if (stop == nullptr) {
-        check(end - at >= 2 && first >= at + 2 + (end - at - 2) / 8 * 8,
-              "the skip gave up before the end of its words", where);
+        check(first > at + 2, "the skip gave up within its first three bytes", where);
         return;
     }
     check(stop == first, "the skip stopped elsewhere", where);

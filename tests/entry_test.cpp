@@ -205,17 +205,17 @@ TEST(FastScan, LeavesEveryOtherEntryUntouched)
     // Just past either end of the range, eleven digits (a number the grammar still takes), a sign
     // without digits, a bad byte, and bytes next to white space that are not: 8 (backspace), 14,
     // and 0xA0 (a blank's code with the high bit set).
-    const char* const others[] = {"2147483648\n",
-                                  "-2147483649\n",
-                                  "9999999999\n",
-                                  "00000000001\n",
-                                  "+\n",
-                                  "x1\n",
-                                  "- 1\n",
-                                  "\b1\n",
+    const char* const others[] = {"2147483648\n", "-2147483649\n", "9999999999\n", "00000000001\n",
+                                  "+\n", "x1\n", "- 1\n", "\b1\n",
                                   "\x0e"
                                   "1\n",
                                   "\xa0"
+                                  "1\n",
+                                  // The same bytes after a run of white space longer than a word.
+                                  "         \b1\n",
+                                  " \t\r\n \t\v\f  \x0e"
+                                  "1\n",
+                                  "\t\t\t\t\t\t\t\t\t\xa0"
                                   "1\n"};
     for (const char* other : others) {
         const std::string bytes = std::string(other) + "................";
