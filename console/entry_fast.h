@@ -130,8 +130,10 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 
 // The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
 // digits moved to the top of a word with zeros below them make an eight-digit number, which is
-// taken as pairs, then fours, then whole, each part kept in its own bytes.
-[[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
+// taken as pairs, then fours, then whole, each part kept in its own bytes. (On x86-64 the scan
+// takes digits_value_sse2 instead; the fuzz target holds the two to the same answers.)
+[[gnu::always_inline]] inline std::uint32_t digits_value_portable(const char* digits,
+                                                                  std::size_t count)
 {
     std::uint64_t number = load_little_endian(digits);
     number = (number ^ '0' * every_byte) << (64 - 8 * count);
@@ -140,6 +142,15 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
               (number >> 16 & 0x000000ff000000ffU) * (1 + (10000ULL << 32))) >>
              32;
     return static_cast<std::uint32_t>(number);
+}
+
+[[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
+{
+#ifdef CONSOLE_SSE2
+    return digits_value_sse2(digits, count);
+#else
+    return digits_value_portable(digits, count);
+#endif
 }
 
 // A number of nine or ten digits is its first eight and the one or two after them: the weights

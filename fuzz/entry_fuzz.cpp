@@ -170,8 +170,8 @@ Answer read_as_the_programs_do(const char* at, const char* end)
     return {entry, entry == Entry::number ? value : 0, rest.next};
 }
 
-// The digits from `at` on, one to eight of them with eight bytes there to read, converted the fast
-// scan's way and one digit at a time.
+// The digits from `at` on, one to eight of them with eight bytes there to read, converted both
+// ways that the fast scan has (the SSE2 one is what it takes on x86-64) and by the grammar.
 void compare_digit_conversions(const char* at, const char* end, std::size_t where)
 {
     std::size_t count = 0;
@@ -183,6 +183,8 @@ void compare_digit_conversions(const char* at, const char* end, std::size_t wher
     for (std::size_t i = 0; i < count; ++i)
         expected = expected * 10 + static_cast<std::uint32_t>(at[i] - '0');
     check(console::digits_value(at, count) == expected, "digits converted wrong", where);
+    check(console::digits_value_portable(at, count) == expected,
+          "digits converted wrong the portable way", where);
 }
 
 // A skip of a run of white space `step` bytes at a time from `at`, which stopped at `stop`: at the
