@@ -1,12 +1,27 @@
-/* Feeds one program a sequence through a pipe and measures the program alone.
+/* Makes the inputs of a sequence reader's dialogue, and feeds one to a program through a pipe,
+ * measuring the program alone.
  *
- *   drive [--peak] [--out FILE] COUNT PROGRAM [ARGUMENT...]
+ *   drive --make SHAPE COUNT FILE
+ *   drive [--peak] [--out FILE] INPUT PROGRAM [ARGUMENT...]
  *
- * The input is a sequence reader's dialogue: the size COUNT, then COUNT values, one a line, from
- * -999999 to 999999 and the same on every run. The program's output goes to FILE (/dev/null by
- * default). One line is printed: cpu_us (user and system time), peak_kib (with --peak, else -1)
- * and sum, what the values add up to, for checking the program's answer. drive exits 1 if the
- * program did not exit with status 0.
+ * --make writes to FILE the size COUNT on a line, then COUNT values in the named shape, then a
+ * line "0", and prints "sum=" what the values add up to, for checking a program's answer. The
+ * values are never 0, so that ricerca_zero and fino_a_zero read them all, as somma_successione
+ * does; each shape has its own fixed seed, the same on every machine. The shapes:
+ *
+ *   short     -999999 to 999999, one a line
+ *   full      the whole 32-bit range, one a line
+ *   crlf      the same, each line ended by CR LF
+ *   limits    -2147483648, +2147483647, and values of the whole range with a '+' on the others
+ *   blanks    up to 20 blanks and tabs, mixed at random, before each value of the whole range
+ *   trailing  up to 20 blanks after each value of the whole range
+ *   ten       ten values of the whole range on a line
+ *   bad       the whole range, and one line in ten a bad answer before a value: letters, or a
+ *             number just out of the range or far from it (each of those costs one more prompt)
+ *
+ * The second form feeds INPUT to PROGRAM, with the program's output going to FILE (/dev/null by
+ * default). One line is printed: cpu_us (user and system time) and peak_kib (with --peak, else
+ * -1). drive exits 1 if the program did not exit with status 0.
  *
  * The peak resident memory is read from /proc as the program exits, stopped there by ptrace: the
  * ru_maxrss of wait4 would count the forked copy of drive, before exec, too. With --peak the
@@ -17,12 +32,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/personality.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +47,102 @@ static _Noreturn void fail(const char* what)
 {
     fprintf(stderr, "drive: %s: %s\n", what, strerror(errno));
     exit(2);
+}
+
+/* xorshift64: the same numbers on every machine. */
+static uint64_t state;
+static uint64_t next_random(void)
+{
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+}
+/* A number from 0 to bound - 1. */
+static long long below(long long bound) { return (long long)(next_random() % (uint64_t)bound); }
+
+/* A value of the whole 32-bit range, or of -999999 to 999999; never 0. */
+static long long whole_range(void)
+{
+    const long long value = (long long)(next_random() & 0xffffffffU) - 2147483648LL;
+    return value != 0 ? value : 1;
+}
+static long long short_range(void)
+{
+    const long long value = below(1999999) - 999999;
+    return value != 0 ? value : 1;
+}
+
+struct Shape {
+    const char* name;
+    uint64_t seed;
+};
+static const struct Shape shapes[] = {
+    {"short", 88172645463325252ULL},
+    {"full", 1},
+    {"crlf", 2},
+    {"limits", 3},
+    {"blanks", 4},
+    {"trailing", 5},
+    {"ten", 6},
+    {"bad", 7},
+};
+
+/* Writes the input of one shape to `out` and returns the sum of its values. */
+static long long make(const char* shape, long long count, FILE* out)
+{
+    size_t which = 0;
+    while (which < sizeof shapes / sizeof *shapes && strcmp(shapes[which].name, shape) != 0)
+        ++which;
+    if (which == sizeof shapes / sizeof *shapes) {
+        fprintf(stderr, "drive: no shape named %s\n", shape);
+        exit(2);
+    }
+    state = shapes[which].seed;
+    const char* const line_end = strcmp(shape, "crlf") == 0 ? "\r\n" : "\n";
+    fprintf(out, "%lld%s", count, line_end);
+    long long sum = 0;
+    for (long long index = 0; index < count; ++index) {
+        long long value = 0;
+        if (strcmp(shape, "short") == 0) {
+            value = short_range();
+            fprintf(out, "%lld\n", value);
+        } else if (strcmp(shape, "limits") == 0) {
+            const long long pick = below(4);
+            value = pick == 0 ? -2147483648LL : pick == 1 ? 2147483647 : whole_range();
+            fprintf(out, value > 0 ? "+%lld\n" : "%lld\n", value);
+        } else if (strcmp(shape, "blanks") == 0) {
+            for (long long blanks = below(21); blanks > 0; --blanks)
+                fputc(below(2) ? ' ' : '\t', out);
+            value = whole_range();
+            fprintf(out, "%lld\n", value);
+        } else if (strcmp(shape, "trailing") == 0) {
+            value = whole_range();
+            fprintf(out, "%lld%*s\n", value, (int)below(21), "");
+        } else if (strcmp(shape, "ten") == 0) {
+            value = whole_range();
+            fprintf(out, "%lld%s", value, index % 10 == 9 || index + 1 == count ? "\n" : " ");
+        } else if (strcmp(shape, "bad") == 0) {
+            if (below(10) == 0) {
+                static const char* const letters[] = {"abc", "x", "dieci", "+a", "-"};
+                const long long pick = below(7);
+                if (pick < 5)
+                    fprintf(out, "%s\n", letters[pick]);
+                else if (pick == 5)
+                    fprintf(out, "%s\n", below(2) ? "2147483648" : "-2147483649");
+                else
+                    fprintf(out, "%lld\n", 2147483648LL + below(1000000000000LL));
+            }
+            value = whole_range();
+            fprintf(out, "%lld\n", value);
+        } else {
+            value = whole_range();
+            fprintf(out, "%lld%s", value, line_end);
+        }
+        sum += value;
+    }
+    fprintf(out, "0%s", line_end);
+    return sum;
 }
 
 static long peak_kib(pid_t program)
@@ -46,8 +159,40 @@ static long peak_kib(pid_t program)
     return peak;
 }
 
+/* The whole input, read before the program starts, so that it never waits for a slow writer. */
+static char* read_whole(const char* path, size_t* length)
+{
+    const int file = open(path, O_RDONLY);
+    struct stat about;
+    if (file < 0 || fstat(file, &about) != 0)
+        fail(path);
+    char* const bytes = malloc((size_t)about.st_size + 1);
+    if (!bytes)
+        fail("malloc");
+    size_t done = 0;
+    while (done < (size_t)about.st_size) {
+        const ssize_t got = read(file, bytes + done, (size_t)about.st_size - done);
+        if (got <= 0)
+            fail(path);
+        done += (size_t)got;
+    }
+    close(file);
+    *length = done;
+    return bytes;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 5 && strcmp(argv[1], "--make") == 0) {
+        FILE* const out = fopen(argv[4], "w");
+        if (!out)
+            fail(argv[4]);
+        const long long sum = make(argv[2], atoll(argv[3]), out);
+        if (fclose(out) != 0)
+            fail(argv[4]);
+        printf("sum=%lld\n", sum);
+        return 0;
+    }
     int trace = 0, at = 1;
     const char* out = "/dev/null";
     for (; at < argc && argv[at][0] == '-'; ++at) {
@@ -59,27 +204,14 @@ int main(int argc, char** argv)
             break;
     }
     if (argc - at < 2) {
-        fputs("usage: drive [--peak] [--out FILE] COUNT PROGRAM [ARGUMENT...]\n", stderr);
+        fputs("usage: drive --make SHAPE COUNT FILE\n"
+              "       drive [--peak] [--out FILE] INPUT PROGRAM [ARGUMENT...]\n",
+              stderr);
         return 2;
     }
-    const long long count = atoll(argv[at]);
+    size_t length = 0;
+    const char* const input = read_whole(argv[at], &length);
     char** const program = argv + at + 1;
-
-    /* The whole input is made first, so that the program never waits for a slow writer. */
-    char* const input = malloc(24 + 8 * (size_t)count);
-    if (!input)
-        fail("malloc");
-    size_t length = (size_t)sprintf(input, "%lld\n", count);
-    long long sum = 0;
-    unsigned long long state = 88172645463325252ULL;
-    for (long long index = 0; index < count; ++index) {
-        state ^= state << 13; /* xorshift64: the same numbers on every machine */
-        state ^= state >> 7;
-        state ^= state << 17;
-        const long long value = (long long)(state % 1999999) - 999999;
-        sum += value;
-        length += (size_t)sprintf(input + length, "%lld\n", value);
-    }
 
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
@@ -141,6 +273,6 @@ int main(int argc, char** argv)
     waitpid(writer, NULL, 0);
     const long long cpu = (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
                           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-    printf("cpu_us=%lld peak_kib=%ld sum=%lld\n", cpu, peak, sum);
+    printf("cpu_us=%lld peak_kib=%ld\n", cpu, peak);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -14,10 +14,13 @@ namespace console
 
 enum class Entry { number, bad, end };
 
-// Blank, and tab, line feed, vertical tab, form feed, carriage return (9 to 13).
+// Blank, and tab, line feed, vertical tab, form feed, carriage return (9 to 13): one bit each in a
+// word, looked up without a branch, so that a random mix of blanks and tabs is no slower to skip
+// than one of them alone.
 constexpr bool is_space(int c)
 {
-    return c == ' ' || static_cast<unsigned>(c - '\t') <= '\r' - '\t';
+    constexpr std::uint64_t spaces = std::uint64_t{1} << ' ' | std::uint64_t{0x1f} << '\t';
+    return (static_cast<unsigned>(c) < 64) & (spaces >> (static_cast<unsigned>(c) & 63));
 }
 constexpr bool is_digit(int c) { return static_cast<unsigned>(c - '0') < 10; }
 

@@ -1,6 +1,6 @@
 // The integer entry's fast scan: the entry of nearly every line of a long piped run, read in
-// place with one load of eight bytes instead of byte by byte. Its contract is take_integer's
-// (entry.h) for the entries it takes; every other entry it leaves to take_integer.
+// place a word at a time instead of byte by byte. Its contract is take_integer's (entry.h) for the
+// entries it takes; every other entry it leaves to take_integer.
 #pragma once
 
 #include "entry.h"
@@ -12,7 +12,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include "entry_fast_sse2.h"
-#define CONSOLE_DIGITS_SSE2 1
+#define CONSOLE_SSE2 1
 #endif
 
 namespace console
@@ -31,6 +31,9 @@ namespace console
     return word;
 }
 
+inline constexpr std::uint64_t every_byte = 0x0101010101010101U;
+inline constexpr std::uint64_t high_bits = 0x80 * every_byte;
+
 // What the scan needs to know of a byte, in one look: the least length of an entry that starts
 // with it (one byte for a digit, two for a sign; more than is ever scanned for any other byte; 0
 // for white space, which comes before an entry), and the mask that negates the magnitude of an
@@ -46,22 +49,94 @@ inline constexpr ByteKinds byte_kinds = [] {
     ByteKinds kinds{};
     for (int c = 0; c < 256; ++c) {
         const bool sign = c == '+' || c == '-';
-        kinds.of[c].least_length = is_space(c) ? 0 : is_digit(c) ? 1 : sign ? 2 : 9;
+        kinds.of[c].least_length = is_space(c) ? 0 : is_digit(c) ? 1 : sign ? 2 : 17;
         kinds.of[c].negate = c == '-' ? -1 : 0;
     }
     return kinds;
 }();
+inline ByteKind kind_of(const char* byte)
+{
+    return byte_kinds.of[static_cast<unsigned char>(*byte)];
+}
 
-// The value of `count` digits (1 to 7) from `digits` on, with eight bytes there to read: the
+// Marks: the high bit of each byte of the word that is not white space. Each byte is looked at in
+// its low seven bits, where no sum carries into the next byte, so every mark is exact.
+constexpr std::uint64_t non_space_marks(std::uint64_t word)
+{
+    const std::uint64_t low = word & ~high_bits;
+    const std::uint64_t from_tab = low + (0x80 - '\t') * every_byte;              // low >= 9
+    const std::uint64_t past_return = low + (0x80 - '\r' - 1) * every_byte;       // low >= 14
+    const std::uint64_t not_blank = (low ^ ' ' * every_byte) + 0x7f * every_byte; // low != 32
+    const std::uint64_t space = ((from_tab & ~past_return) | ~not_blank) & ~word;
+    return ~space & high_bits;
+}
+
+// Marks: the high bit of each byte of the word that is not a digit. Of two sums taken side by
+// side, the first reaches 0x80 in a byte above '9' (up to 0xB9); the second, inverted, marks a
+// byte below '0' or from 0xB0 up. A byte carries into the next only if it is not a digit, and so
+// is marked itself: the lowest mark, the only one used, is exact.
+constexpr std::uint64_t non_digit_marks(std::uint64_t word)
+{
+    const std::uint64_t above_nine = word + (0x80 - '9' - 1) * every_byte;
+    const std::uint64_t below_zero = ~(word + (0x80 - '0') * every_byte);
+    return (above_nine | below_zero) & high_bits;
+}
+
+// How many bytes the lowest mark has below it: 0 to 8.
+constexpr unsigned bytes_before_mark(std::uint64_t marks)
+{
+    return static_cast<unsigned>(std::countr_zero(marks)) / 8;
+}
+
+// A run of white space from `at` on, a word at a time while a whole word lies before `end`: the
+// first byte that is not white space, or nullptr if it lies past those words. (On x86-64 the skip
+// takes skip_run_sse2 instead, 16 bytes at a time; the fuzz target holds both to isspace.)
+[[gnu::always_inline]] inline const char* skip_run_portable(const char* at, const char* end)
+{
+    for (; end - at >= 8; at += 8) {
+        if (const std::uint64_t marks = non_space_marks(load_little_endian(at)))
+            return at + bytes_before_mark(marks);
+    }
+    return nullptr;
+}
+
+[[gnu::always_inline]] inline const char* skip_run(const char* at, const char* end)
+{
+#ifdef CONSOLE_SSE2
+    return skip_run_sse2(at, end);
+#else
+    return skip_run_portable(at, end);
+#endif
+}
+
+// The first byte from `at` on that is not white space, and its kind; nullptr if it lies past the
+// run that skip_run looks at. The byte at `end` must not be white space. Nearly every entry has
+// one to three bytes of white space before it (a line break, CR LF, a blank and a line break),
+// each looked up in the table; a longer run is taken many bytes at a time. No byte is told apart
+// from another by a branch, so a random mix of blanks and tabs costs no more than one of them.
+[[gnu::always_inline]] inline const char* skip_white_space(const char* at, const char* end,
+                                                           ByteKind& first)
+{
+    for (int looks = 0; looks < 3; ++looks, ++at) {
+        first = kind_of(at);
+        if (first.least_length != 0)
+            return at;
+    }
+    at = skip_run(at, end);
+    if (at != nullptr)
+        first = kind_of(at);
+    return at;
+}
+
+// The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
 // digits moved to the top of a word with zeros below them make an eight-digit number, which is
 // taken as pairs, then fours, then whole, each part kept in its own bytes. (On x86-64 the scan
 // takes digits_value_sse2 instead; the fuzz target holds the two to the same answers.)
 [[gnu::always_inline]] inline std::uint32_t digits_value_portable(const char* digits,
                                                                   std::size_t count)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101U;
     std::uint64_t number = load_little_endian(digits);
-    number = (number ^ '0' * ones) << (64 - 8 * count);
+    number = (number ^ '0' * every_byte) << (64 - 8 * count);
     number = number * 10 + (number >> 8);
     number = ((number & 0x000000ff000000ffU) * (100 + (1000000ULL << 32)) +
               (number >> 16 & 0x000000ff000000ffU) * (1 + (10000ULL << 32))) >>
@@ -71,49 +146,68 @@ inline constexpr ByteKinds byte_kinds = [] {
 
 [[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
 {
-#ifdef CONSOLE_DIGITS_SSE2
+#ifdef CONSOLE_SSE2
     return digits_value_sse2(digits, count);
 #else
     return digits_value_portable(digits, count);
 #endif
 }
 
-// Takes the entry at `at` if it is plain: white space, then one to seven bytes of an optional sign
-// and digits, then a byte that is not a digit, with at least nine bytes from the entry's first on
-// before `end`. Returns the place after the entry and sets `value`, exactly as take_integer
-// would; returns nullptr, having taken nothing, for any other entry. The byte at `end` must not
-// be white space: the skip of white space stops there at the latest.
+// A number of nine or ten digits is its first eight and the one or two after them: the weights
+// of those three parts, by how many digits follow the first eight.
+struct DigitsAfterEight {
+    std::uint32_t first_eight, ninth, tenth;
+};
+inline constexpr DigitsAfterEight digits_after_eight[3] = {{1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
+
+// Takes the entry at `at` if it is plain: white space, then an optional sign and one to ten digits
+// whose number lies in the 32-bit range, then a byte that is not a digit, with at least 17 bytes
+// from the entry's first on before `end`. Returns the place after the entry and sets `value`,
+// exactly as take_integer would; returns nullptr, having taken nothing, for any other entry. The
+// byte at `end` must not be white space: the skip of white space stops there at the latest.
 [[gnu::always_inline]] inline const char* scan_plain_entry(const char* at, const char* end,
                                                            std::int32_t& value)
 {
-    ByteKind first = byte_kinds.of[static_cast<unsigned char>(*at)];
-    while (first.least_length == 0)
-        first = byte_kinds.of[static_cast<unsigned char>(*++at)];
-    // A sign and a word must fit.
-    if (end - at < 9)
+    ByteKind first{};
+    at = skip_white_space(at, end, first);
+    // A sign and two words must fit.
+    if (at == nullptr || end - at < 17)
         return nullptr;
-    const std::uint64_t word = load_little_endian(at);
-    // Marks: the high bit of each byte from the second on that is not a digit. Of two sums taken
-    // side by side, the first reaches 0x80 in a byte above '9' (up to 0xB9); the second, inverted,
-    // marks a byte below '0' or from 0xB0 up. A byte carries into the next only if it is not a
-    // digit, and so is marked itself: the lowest mark, the only one used, is exact.
-    constexpr std::uint64_t ones = 0x0101010101010101U;
-    const std::uint64_t above_nine = word + (0x80 - '9' - 1) * ones;
-    const std::uint64_t below_zero = ~(word + (0x80 - '0') * ones);
-    const std::uint64_t marks = (above_nine | below_zero) & 0x80 * (ones - 1);
-    if (marks == 0)
-        return nullptr;
-    // The lowest mark is bit 8 * length + 7: the entry is its bytes before the first that is not a
-    // digit, one to seven of them. It must be as long as its first byte asks.
-    const std::size_t length = static_cast<unsigned>(std::countr_zero(marks)) / 8;
     const std::size_t least = first.least_length;
-    if (length < least)
-        return nullptr;
-    const std::uint32_t number = digits_value(at + (least - 1), length - (least - 1));
+    const std::uint64_t word = load_little_endian(at);
+    // The entry is its bytes before the first from the second on that is not a digit. It must be as
+    // long as its first byte asks.
+    const std::uint64_t marks = non_digit_marks(word) & (high_bits - 0x80);
+    std::uint64_t magnitude = 0;
+    std::size_t length = 0;
+    if (marks != 0) {
+        // One to seven bytes, the usual entry of a short value: one word.
+        length = bytes_before_mark(marks);
+        if (length < least)
+            return nullptr;
+        magnitude = digits_value(at + (least - 1), length - (least - 1));
+    } else {
+        // Eight bytes or more: eight digits, and after them up to two from the next word.
+        const std::uint64_t tail = load_little_endian(at + 8);
+        length = 8 + bytes_before_mark(non_digit_marks(tail));
+        const std::size_t digits = length - (least - 1);
+        if (least > 2 || digits > 10)
+            return nullptr;
+        const std::size_t after_eight = digits > 8 ? digits - 8 : 0;
+        const DigitsAfterEight weights = digits_after_eight[after_eight];
+        const std::uint64_t rest = tail >> (8 * (least - 1));
+        magnitude = std::uint64_t{digits_value(at + (least - 1), digits - after_eight)} *
+                        weights.first_eight +
+                    ((rest & 0xff) ^ '0') * weights.ninth +
+                    ((rest >> 8 & 0xff) ^ '0') * weights.tenth;
+        // The magnitude may reach 2^31 only for a negative number.
+        if (magnitude > 2147483647U + std::uint64_t{first.negate != 0})
+            return nullptr;
+    }
     // Negated by arithmetic: a compiler may make "negative ? -m : m" a branch, mispredicted on
     // every other value of a random sequence.
     const auto negate = static_cast<std::uint32_t>(std::int32_t{first.negate});
-    value = static_cast<std::int32_t>((number ^ negate) - negate);
+    value = static_cast<std::int32_t>((static_cast<std::uint32_t>(magnitude) ^ negate) - negate);
     return at + length;
 }
 

@@ -1,8 +1,10 @@
-// The fast scan's digit conversion in the SSE2 unit, which every x86-64 processor has: the same
-// contract as digits_value_portable in entry_fast.h. The integer unit is then left with the way
-// from one entry's place to the next, and a long piped run is some 12% faster (bench/README.md).
+// The fast scan's parts in the SSE2 unit, which every x86-64 processor has: the digit conversion,
+// with the contract of digits_value_portable in entry_fast.h, which leaves the integer unit to the
+// way from one entry's place to the next; and the skip of a run of white space 16 bytes at a time,
+// with the contract of skip_run_portable. What each gains is in bench/README.md.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +13,7 @@
 namespace console
 {
 
-// The value of `count` digits (1 to 7) from `digits` on, with eight bytes there to read: the
+// The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
 // digits moved to the top of eight bytes, zeros below them, then multiplied and added in pairs,
 // fours and whole.
 [[gnu::always_inline]] inline std::uint32_t digits_value_sse2(const char* digits, std::size_t count)
@@ -26,6 +28,23 @@ namespace console
     part = _mm_packs_epi32(part, part);
     part = _mm_madd_epi16(part, _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     return static_cast<std::uint32_t>(_mm_cvtsi128_si32(part));
+}
+
+// A run of white space from `at` on, 16 bytes at a time while 16 lie before `end`: the first byte
+// that is not white space, or nullptr if it lies past them. A byte is white space if it is a blank
+// or lies 0 to 4 above a tab.
+[[gnu::always_inline]] inline const char* skip_run_sse2(const char* at, const char* end)
+{
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i from_tab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
+        const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+        const auto space = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blank)));
+        if (space != 0xffff)
+            return at + std::countr_one(space);
+    }
+    return nullptr;
 }
 
 } // namespace console

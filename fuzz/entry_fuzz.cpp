@@ -170,12 +170,12 @@ Answer read_as_the_programs_do(const char* at, const char* end)
     return {entry, entry == Entry::number ? value : 0, rest.next};
 }
 
-// The digits from `at` on, one to seven of them with eight bytes there to read, converted both
+// The digits from `at` on, one to eight of them with eight bytes there to read, converted both
 // ways that the fast scan has (the SSE2 one is what it takes on x86-64) and by the grammar.
 void compare_digit_conversions(const char* at, const char* end, std::size_t where)
 {
     std::size_t count = 0;
-    while (count < 7 && at + count < end && console::is_digit(at[count]))
+    while (count < 8 && at + count < end && console::is_digit(at[count]))
         ++count;
     if (count == 0 || end - at < 8)
         return;
@@ -185,6 +185,43 @@ void compare_digit_conversions(const char* at, const char* end, std::size_t wher
     check(console::digits_value(at, count) == expected, "digits converted wrong", where);
     check(console::digits_value_portable(at, count) == expected,
           "digits converted wrong the portable way", where);
+}
+
+// A skip of a run of white space `step` bytes at a time from `at`, which stopped at `stop`: at the
+// first byte that isspace says is not white space, or, at nullptr, past the whole steps there.
+void check_run(const char* stop, const char* at, const char* end, std::ptrdiff_t step,
+               const char* first, std::size_t where)
+{
+    if (stop == nullptr)
+        check(first >= at + (end - at) / step * step, "a run's skip gave up too early", where);
+    else
+        check(stop == first, "a run's skip stopped elsewhere", where);
+}
+
+// The fast scan's skip of white space from `at`, and the skips of a run that it takes, each way
+// there is: it stops at the first byte that isspace says is not white space and tells that byte's
+// kind, or says that the byte lies past the run it looked at.
+void check_skip(const char* at, const char* end, std::size_t where)
+{
+    const char* first = at;
+    while (first < end && std::isspace(static_cast<unsigned char>(*first)))
+        ++first;
+    check_run(console::skip_run_portable(at, end), at, end, 8, first, where);
+#ifdef CONSOLE_SSE2
+    check_run(console::skip_run_sse2(at, end), at, end, 16, first, where);
+#endif
+    console::ByteKind kind{};
+    const char* const stop = console::skip_white_space(at, end, kind);
+    if (stop == nullptr) {
+        check(first > at + 2, "the skip gave up within its first three bytes", where);
+        return;
+    }
+    check(stop == first, "the skip stopped elsewhere", where);
+    const int c = static_cast<unsigned char>(*stop);
+    const bool sign = c == '+' || c == '-';
+    check(kind.least_length != 0 && (kind.least_length == 1) == console::is_digit(c) &&
+              (kind.least_length == 2) == sign && (kind.negate == -1) == (c == '-'),
+          "the skip told another kind of byte", where);
 }
 
 void compare_scans(const std::string& text)
@@ -205,6 +242,7 @@ void compare_scans(const std::string& text)
             check(answer.value == value, "the fast scan gave another value", at);
         check(answer.next == rest.next, "the fast scan took other bytes", at);
         compare_digit_conversions(begin + at, end, at);
+        check_skip(begin + at, end, at);
     }
 }
 

@@ -179,11 +179,21 @@ TEST(FastScan, TakesPlainEntriesInPlace)
         {"\n\n305 8\n", 305, 5},
         {"0000012;", 12, 7},
         {"-0\n", 0, 2},
+        // Eight, nine and ten digits, and the limits of the range.
+        {"12345678\n", 12345678, 8},
+        {"-123456789\r\n", -123456789, 10},
+        {"1000000000x", 1000000000, 10},
+        {"2147483647\n", 2147483647, 10},
+        {"-2147483648\n", -2147483647 - 1, 11},
+        {"+2147483647 ", 2147483647, 11},
+        {"0000000009\n", 9, 10},
+        // Every white space byte, and more of it than a word.
+        {" \t\n\v\f\r \t\t\t \t 4096\n", 4096, 17},
     };
     for (const Plain& p : plain) {
-        // Room behind the entry, and the byte after the input at the end, as in the input buffer.
-        const std::string bytes = std::string(p.input) + "padding.." + '\0';
-        const char* const end = bytes.data() + bytes.size() - 1;
+        // Room behind the entry, as in the input buffer.
+        const std::string bytes = std::string(p.input) + "................";
+        const char* const end = bytes.data() + bytes.size();
         std::int32_t value = 0;
         const char* after = console::scan_plain_entry(bytes.data(), end, value);
         ASSERT_NE(after, nullptr) << p.input;
@@ -194,22 +204,33 @@ TEST(FastScan, TakesPlainEntriesInPlace)
 
 TEST(FastScan, LeavesEveryOtherEntryUntouched)
 {
-    // Eight digits or more, a sign without digits, a bad byte, and an entry too near the end of
-    // what was read (its last digit may still be on its way).
-    const char* const others[] = {"12345678\n........", "-1234567\n........", "+\n.........",
-                                  "x1\n........", "- 1\n........"};
+    // Just past either end of the range, eleven digits (a number the grammar still takes), a sign
+    // without digits, a bad byte, and bytes next to white space that are not: 8 (backspace), 14,
+    // and 0xA0 (a blank's code with the high bit set).
+    const char* const others[] = {"2147483648\n", "-2147483649\n", "9999999999\n", "00000000001\n",
+                                  "+\n", "x1\n", "- 1\n", "\b1\n",
+                                  "\x0e"
+                                  "1\n",
+                                  "\xa0"
+                                  "1\n",
+                                  // The same bytes after a run of white space longer than a word.
+                                  "         \b1\n",
+                                  " \t\r\n \t\v\f  \x0e"
+                                  "1\n",
+                                  "\t\t\t\t\t\t\t\t\t\xa0"
+                                  "1\n"};
     for (const char* other : others) {
-        const std::string bytes = std::string(other) + '\0';
+        const std::string bytes = std::string(other) + "................";
         std::int32_t value = 0;
-        EXPECT_EQ(console::scan_plain_entry(bytes.data(), bytes.data() + bytes.size() - 1, value),
+        EXPECT_EQ(console::scan_plain_entry(bytes.data(), bytes.data() + bytes.size(), value),
                   nullptr)
             << other;
     }
-    const std::string near_end = std::string("  12345\n") + '\0';
+    // Too near the end of what was read: its last digit may still be on its way.
+    const std::string near_end = "  12345\n.........";
     std::int32_t value = 0;
-    EXPECT_EQ(
-        console::scan_plain_entry(near_end.data(), near_end.data() + near_end.size() - 1, value),
-        nullptr);
+    EXPECT_EQ(console::scan_plain_entry(near_end.data(), near_end.data() + near_end.size(), value),
+              nullptr);
 }
 
 TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)

@@ -3,18 +3,32 @@
  * after every prompt, as a plain program must for a driver (or a pipe) to see each prompt before
  * it waits.
  *
- * The final pause waits for a key only at a terminal, and the measured runs are piped: it is left
- * out. A bad entry or the end of the input ends the program; the measured inputs have neither. */
+ * A bad entry (no number, or one outside the 32-bit range) is dropped with the rest of its line
+ * and the prompt written again, as the programs do; the end of the input ends the program. The
+ * final pause waits for a key only at a terminal, and the measured runs are piped: it is left
+ * out. */
+#include <limits.h>
 #include <stdio.h>
 
-/* Writes the prompt and reads one integer; false at a bad entry or at the end of the input. */
+/* Writes the prompt and reads one integer until one is good; false at the end of the input. */
 static int ask(const char* prompt, int* value)
 {
-    printf("%s", prompt);
+    for (;;) {
+        printf("%s", prompt);
 #ifdef FLUSH_EACH_PROMPT
-    fflush(stdout);
+        fflush(stdout);
 #endif
-    return scanf("%d", value) == 1;
+        long long number = 0;
+        const int got = scanf("%lld", &number);
+        if (got == EOF)
+            return 0;
+        if (got == 1 && number >= INT_MIN && number <= INT_MAX) {
+            *value = (int)number;
+            return 1;
+        }
+        if (scanf("%*[^\n]") == EOF || getchar() == EOF)
+            return 0;
+    }
 }
 
 int main(void)
