@@ -1,4 +1,4 @@
-// The program's standard input (input.h).
+// A program's input (input.h), and the programs' standard input on top of it.
 #include "input.h"
 
 #include "output.h"
@@ -7,40 +7,44 @@
 namespace console::input
 {
 
-namespace
-{
-// Zero-initialised, and one byte longer than a read: the byte after the input, which is not white
-// space, ends the fast scan's skip of white space. Its pages are mapped only as reads reach them.
-constinit char bytes[(1 << 16) + 1]{};
-} // namespace
-
-constinit StandardInput standard_input;
-
-bool StandardInput::refill()
+bool Input::refill()
 {
     if (ended_)
         return false;
     last_ = last_taken();
-    // When the program is about to wait, what it said must be visible first. When the input is
-    // already there, nobody waits for the output: it keeps filling its buffer, so that a long
-    // piped run costs one write call per full buffer.
-    if (!platform::input_waiting())
-        output::flush();
-    const std::size_t got = platform::read_input(bytes, sizeof bytes - 1);
-    bytes[got] = '\0';
-    next_ = bytes;
-    taken_from_ = bytes;
-    end_ = bytes + got;
+    const std::size_t got = fill_(context_, buffer_, capacity_);
+    buffer_[got] = '\0';
+    next_ = buffer_;
+    taken_from_ = buffer_;
+    end_ = buffer_ + got;
     ended_ = got == 0;
     return !ended_;
 }
 
 namespace
 {
+
+// Zero-initialised, and one byte longer than a read (see Input). Its pages are mapped only as
+// reads reach them.
+constinit char standard_input_bytes[read_size + 1]{};
+
+std::size_t read_standard_input(void*, char* buffer, std::size_t capacity)
+{
+    // When the program is about to wait, what it said must be visible first. When the input is
+    // already there, nobody waits for the output: it keeps filling its buffer, so that a long
+    // piped run costs one write call per full buffer.
+    if (!platform::input_waiting())
+        output::flush();
+    return platform::read_input(buffer, capacity);
+}
+
 // Asked once, when first needed. A plain variable, not a function-local static: the guard of a
 // local static is a part of the C++ runtime.
 signed char terminal = -1;
+
 } // namespace
+
+constinit Input standard_input(read_standard_input, nullptr, standard_input_bytes, read_size);
 
 bool is_terminal()
 {
@@ -59,8 +63,8 @@ void discard_pending()
 {
     if (is_terminal())
         drop_typed_ahead();
-    else if (!standard_input.at_line_start())
-        take_line(standard_input);
+    else
+        standard_input.take_rest_of_line();
 }
 
 } // namespace console::input

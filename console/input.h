@@ -1,6 +1,7 @@
-// The program's standard input: a buffer of 64 KiB that the integer entry reads from, byte by
-// byte through the grammar of entry.h or in place through the fast scan of entry_fast.h, and the
-// rules by which pending input is dropped.
+// A program's input: bytes from a fill function, kept in a buffer that the integer entry reads
+// from, byte by byte through the grammar of entry.h or in place through the fast scan of
+// entry_fast.h, and the rules by which pending input is dropped. The programs read their standard
+// input through it, and the tests and the fuzzer their own bytes (reader.h).
 #pragma once
 
 #include "entry.h"
@@ -12,10 +13,20 @@
 namespace console::input
 {
 
-// The operations of a Source (entry.h) over standard input.
-class StandardInput
+// Fills up to `capacity` bytes of `buffer` and says how many; 0 means that the input has ended.
+using Fill = std::size_t (*)(void* context, char* buffer, std::size_t capacity);
+
+// The operations of a Source (entry.h) over what a fill function gives.
+class Input
 {
   public:
+    // `buffer` has room for capacity + 1 bytes: after what a fill gave comes a byte that is not
+    // white space, where the fast scan's skip of white space stops.
+    constexpr Input(Fill fill, void* context, char* buffer, std::size_t capacity)
+        : fill_(fill), context_(context), buffer_(buffer), capacity_(capacity)
+    {
+    }
+
     int peek()
     {
         if (next_ == end_ && !refill())
@@ -32,6 +43,12 @@ class StandardInput
         last_ = last_taken();
         next_ = end_;
         taken_from_ = end_;
+    }
+    // The input discard from a pipe or a file: the rest of the line already begun, if any.
+    void take_rest_of_line()
+    {
+        if (!at_line_start())
+            take_line(*this);
     }
 
     Entry read_integer(std::int32_t& value)
@@ -55,15 +72,25 @@ class StandardInput
     char last_taken() const { return next_ != taken_from_ ? next_[-1] : last_; }
     bool refill();
 
-    // Before the first read, an empty buffer that ends in the byte after the input (see refill).
+    // Before the first fill, an empty buffer that ends in a byte that is not white space.
     static constexpr char nothing_read[1] = {'\0'};
+    Fill fill_;
+    void* context_;
+    char* buffer_;
+    std::size_t capacity_;
     const char* next_ = nothing_read;
     const char* end_ = nothing_read;
     const char* taken_from_ = nothing_read;
     char last_ = '\n';
     bool ended_ = false;
 };
-extern StandardInput standard_input;
+
+// How much of standard input one read asks for.
+inline constexpr std::size_t read_size = std::size_t{1} << 16;
+
+// The programs' standard input, read_size bytes at most at a time; before a read that may wait,
+// what the program wrote is written out.
+extern Input standard_input;
 
 // The input discard of ask_fresh: at a terminal everything typed so far, from a pipe or a file the
 // rest of the line already begun.

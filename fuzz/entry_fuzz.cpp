@@ -1,4 +1,5 @@
-// The integer entry against arbitrary bytes. The first bytes of an input choose how the rest is
+// The integer entry against arbitrary bytes, read through the programs' own input class (reader.h),
+// fast scan, refills and discard included. The first bytes of an input choose how the rest is
 // delivered (the reader's buffer size, the sizes of the chunks a read returns, whether every read
 // is preceded by the input discard of a pipe, and after which entry the rest of the stream is
 // compared byte by byte); the rest is the input stream. Every entry read is checked against the
@@ -209,9 +210,10 @@ void compare_scans(const std::string& text)
 
 void check_reader(const std::string& text, const Plan& plan)
 {
-    std::vector<char> buffer(plan.capacity); // exactly its size, so that any overrun is seen
+    // Exactly its size and the byte after a fill, so that any overrun is seen.
+    std::vector<char> buffer(plan.capacity + 1);
     Source source{text, plan, buffer.data()};
-    console::Reader in(fill, &source, buffer.data(), buffer.size());
+    console::Reader in(fill, &source, buffer.data(), plan.capacity);
 
     std::size_t at = 0; // how much of the stream has been taken
     // Every entry but the last takes at least one byte, so the count is bounded by the stream.
@@ -221,15 +223,14 @@ void check_reader(const std::string& text, const Plan& plan)
             compare_rest(in, text, at);
             return;
         }
-        if (plan.discard && !in.at_line_start()) {
-            const std::size_t after = discard_at(text, at);
-            const bool had_line_break = after > at && text[after - 1] == '\n';
-            check(console::drop_line(in) == had_line_break, "discard saw another line break", at);
-            at = after;
+        if (plan.discard) {
+            in.take_rest_of_line();
+            at = discard_at(text, at);
+            check(in.peek() == byte_at(text, at), "the discard stopped elsewhere", at);
         }
         const Expected expected = expect_at(text, at);
         std::int32_t value = 0;
-        const Entry entry = console::read_integer(in, value);
+        const Entry entry = in.read_integer(value);
         check(entry == expected.entry, "another kind of entry", at);
         if (entry == Entry::number)
             check(value == expected.value, "another value", at);
@@ -239,7 +240,7 @@ void check_reader(const std::string& text, const Plan& plan)
         check(in.peek() == byte_at(text, at), "another next byte", at);
         if (entry == Entry::end) {
             check(at == text.size(), "ended before the end of the stream", at);
-            check(console::read_integer(in, value) == Entry::end, "read past the end", at);
+            check(in.read_integer(value) == Entry::end, "read past the end", at);
             return;
         }
     }

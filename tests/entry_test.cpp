@@ -39,12 +39,12 @@ std::size_t fill_from_bytes(void* context, char* buffer, std::size_t capacity)
 std::string entries(const std::string& input, std::size_t chunk, std::size_t capacity)
 {
     Bytes bytes{input, chunk};
-    std::string buffer(capacity, '\0');
-    console::Reader in(fill_from_bytes, &bytes, buffer.data(), buffer.size());
+    std::string buffer(capacity + 1, '\0');
+    console::Reader in(fill_from_bytes, &bytes, buffer.data(), capacity);
     std::string trace;
     for (int guard = 0; guard < 1000; ++guard) {
         std::int32_t value = 0;
-        switch (console::read_integer(in, value)) {
+        switch (in.read_integer(value)) {
         case Entry::number:
             trace += std::to_string(value) + " ";
             break;
@@ -114,9 +114,9 @@ TEST(IntegerEntry, StopsBeforeTheFirstOtherCharacter)
 {
     Bytes bytes{"-12;\n", 4096};
     char buffer[16];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    ASSERT_EQ(in.read_integer(value), Entry::number);
     EXPECT_EQ(value, -12);
     EXPECT_EQ(in.peek(), ';');
     EXPECT_FALSE(in.at_line_start());
@@ -126,9 +126,9 @@ TEST(IntegerEntry, BadEntryLeavesTheStreamJustPastTheLineBreak)
 {
     Bytes bytes{"12345678901 x\nnext", 4096};
     char buffer[4];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    ASSERT_EQ(console::read_integer(in, value), Entry::bad);
+    ASSERT_EQ(in.read_integer(value), Entry::bad);
     EXPECT_TRUE(in.at_line_start());
     EXPECT_EQ(in.peek(), 'n');
 }
@@ -137,13 +137,13 @@ TEST(IntegerEntry, EndOfInputIsFinal)
 {
     Bytes bytes{"1", 4096};
     char buffer[8];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    ASSERT_EQ(console::read_integer(in, value), Entry::number);
-    ASSERT_EQ(console::read_integer(in, value), Entry::end);
+    ASSERT_EQ(in.read_integer(value), Entry::number);
+    ASSERT_EQ(in.read_integer(value), Entry::end);
     const int fills = bytes.fills;
     bytes.data += "2\n"; // more bytes after the end are not looked for
-    EXPECT_EQ(console::read_integer(in, value), Entry::end);
+    EXPECT_EQ(in.read_integer(value), Entry::end);
     EXPECT_EQ(bytes.fills, fills);
 }
 
@@ -151,10 +151,10 @@ TEST(IntegerEntry, ALineOfAnyLengthNeedsNoMoreThanTheBuffer)
 {
     Bytes bytes{std::string(1'000'000, '9') + "\n5\n", 4096};
     char buffer[64];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
-    EXPECT_EQ(console::read_integer(in, value), Entry::bad);
-    ASSERT_EQ(console::read_integer(in, value), Entry::number);
+    EXPECT_EQ(in.read_integer(value), Entry::bad);
+    ASSERT_EQ(in.read_integer(value), Entry::number);
     EXPECT_EQ(value, 5);
 }
 
@@ -214,10 +214,10 @@ TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)
 {
     Bytes bytes{"rest of line\nnext", 3};
     char buffer[2];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer);
-    EXPECT_TRUE(console::drop_line(in));
+    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    EXPECT_TRUE(console::take_line(in));
     EXPECT_EQ(in.peek(), 'n');
-    EXPECT_FALSE(console::drop_line(in));
+    EXPECT_FALSE(console::take_line(in));
     EXPECT_EQ(in.peek(), -1);
 }
 
