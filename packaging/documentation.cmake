@@ -36,9 +36,7 @@ endforeach()
 if(DEBIAN_PACKAGE)
     # The machine-readable copyright file, with the licence's own text (LICENSE, from its
     # permission notice on) as Debian writes a long text: each line indented, empty ones as " .".
-    file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
-    list(GET license_lines 2 copyright_line)
-    string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDERS "${copyright_line}")
+    string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDERS "${COPYRIGHT_LINE}")
     file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
     string(REGEX REPLACE "^.*\nPermission" "Permission" license "${license}")
     string(REGEX REPLACE "\n$" "" license "${license}")
