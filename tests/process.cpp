@@ -89,7 +89,11 @@ std::vector<std::string> Programs::command(std::string_view name) const
 Programs& Programs::current()
 {
     // This build's programs unless told otherwise, so that a test started by hand needs no flags.
-    static Programs programs{.directory = BUILD_PROGRAMS_DIR};
+    static Programs programs = [] {
+        Programs here;
+        here.directory = BUILD_PROGRAMS_DIR;
+        return here;
+    }();
     return programs;
 }
 
