@@ -6,10 +6,8 @@
 namespace console
 {
 
-Decimal decimal(const Total& total)
+Decimal decimal(std::uint64_t high, std::uint64_t low)
 {
-    std::uint64_t high = total.high();
-    std::uint64_t low = total.low();
     const bool negative = high >> 63 != 0;
     if (negative) { // two's complement negation across both words: -x is ~x + 1
         const bool carry = low == 0;

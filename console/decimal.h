@@ -4,6 +4,7 @@
 #include "console.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace console
@@ -14,6 +15,8 @@ struct Decimal {
     std::size_t start;
     std::string_view view() const { return {text + start, sizeof text - start}; }
 };
-Decimal decimal(const Total& total);
+// Of a 128-bit two's complement number given as its high and low words.
+Decimal decimal(std::uint64_t high, std::uint64_t low);
+inline Decimal decimal(const Total& total) { return decimal(total.high(), total.low()); }
 
 } // namespace console

@@ -1,10 +1,9 @@
-// The console layer's operating system operations (platform.h) on POSIX systems.
+// The console layer's operating system operations (platform.h) on POSIX systems; the final
+// pause, which has the terminal to itself, is in pause_posix.cpp.
 #include "platform.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <iterator>
 
 #include <poll.h>
 #include <termios.h>
@@ -72,81 +71,7 @@ bool input_waiting()
 
 void drop_terminal_input() { tcflush(0, TCIFLUSH); }
 
-// The stand-in below waits only for a user who sees the terminal and types at it.
+// The pause waits only for a user who sees the terminal and types at it.
 bool pause_has_someone_to_wait_for() { return isatty(0) != 0 && isatty(1) != 0; }
-
-namespace
-{
-
-// The terminal's modes while the pause has changed them, for the signal handlers below.
-termios modes_before_pause;
-
-// A signal from outside (a hang-up, kill) during the pause ends the program as the signal says,
-// but with the terminal put back first: the pause turned its echo off.
-constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-struct sigaction actions_before_pause[std::size(ending_signals)];
-
-extern "C" void restore_terminal_and_end(int signal_number)
-{
-    tcsetattr(0, TCSANOW, &modes_before_pause);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number); // delivered with its default action once this handler returns
-}
-
-void catch_ending_signals()
-{
-    struct sigaction action {
-    };
-    action.sa_handler = restore_terminal_and_end;
-    sigfillset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        sigaction(ending_signals[i], nullptr, &actions_before_pause[i]);
-        if (actions_before_pause[i].sa_handler != SIG_IGN) // nohup's SIGHUP stays ignored
-            sigaction(ending_signals[i], &action, nullptr);
-    }
-}
-
-void release_ending_signals()
-{
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i)
-        sigaction(ending_signals[i], &actions_before_pause[i], nullptr);
-}
-
-} // namespace
-
-// POSIX has no PAUSE command: write the prompt Windows writes and wait for one key press. The
-// terminal goes into non-canonical mode without echo, signal keys, flow control or literal-next,
-// so that any key at all, Ctrl-C included, ends the wait; then it is put back as it was, and the
-// rest of a key's escape sequence is dropped with it. The terminal is set before the prompt is
-// written: a key pressed as soon as the prompt is seen must find it set.
-void wait_for_key()
-{
-    if (tcgetattr(0, &modes_before_pause) != 0)
-        return;
-    termios raw = modes_before_pause;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-
-    catch_ending_signals();
-    if (tcsetattr(0, TCSANOW, &raw) == 0) {
-#ifdef CONSOLE_PAUSE_TEST_DELAY_US
-        // A test build: a slow machine between the two steps, so that a key pressed in the gap is
-        // seen to find the terminal set.
-        usleep(CONSOLE_PAUSE_TEST_DELAY_US);
-#endif
-        constexpr char prompt[] = "Premere un tasto per continuare . . . ";
-        // Nobody sees a prompt that cannot be written: nobody to wait for.
-        if (write_output(prompt, sizeof prompt - 1)) {
-            char key = 0;
-            while (::read(0, &key, 1) < 0 && errno == EINTR) {
-            }
-        }
-        tcsetattr(0, TCSAFLUSH, &modes_before_pause);
-    }
-    release_ending_signals();
-    (void)write_output("\n", 1);
-}
 
 } // namespace console::platform

@@ -84,6 +84,8 @@ const Case cases[] = {
     {"4294967296\n1", "bad 1 end"},            // would wrap to 0 in 32 bits
     {"4294967297\n1", "bad 1 end"},            // would wrap to 1
     {"99999999999999999999999999999999 1\n2", "bad 2 end"},
+    {"18446744073709551617\n1", "bad 1 end"},  // 2^64 + 1: would wrap to 1 in 64 bits
+    {"-18446744073709551621\n1", "bad 1 end"}, // would wrap to -5
     {"000000000000000000000000000000012\n", "12 end"},
     {"-000000000000000000000002147483648\n", "-2147483648 end"},
     {"7\r\n8\r\n", "7 8 end"},
@@ -259,6 +261,33 @@ TEST(Total, StaysExactPastSixtyFourBits)
     low += 1;
     low += std::numeric_limits<std::int32_t>::max();
     EXPECT_EQ(text_of(low), "-9223372036854775809");
+}
+
+// Sums past 64 bits, which take billions of entries to reach, given as their two words.
+TEST(Total, DecimalTextAtTheWordBoundaries)
+{
+    struct Words {
+        std::uint64_t high;
+        std::uint64_t low;
+        const char* text;
+    };
+    const Words words[] = {
+        {0x1U, 0x0U, "18446744073709551616"},
+        {0x1U, 0x1U, "18446744073709551617"},
+        {0x0U, 0xffffffffffffffffU, "18446744073709551615"},
+        {0xffffffffffffffffU, 0x0U, "-18446744073709551616"},
+        {0xfffffffffffffffeU, 0xffffffffffffffffU, "-18446744073709551617"},
+        {0xffffffffffffffffU, 0x1U, "-18446744073709551615"},
+        {0x7fffffffffffffffU, 0xffffffffffffffffU, "170141183460469231731687303715884105727"},
+        {0x8000000000000000U, 0x0U, "-170141183460469231731687303715884105728"},
+        {0x0U, 0x8ac7230489e80000U, "10000000000000000000"},
+        {0x4b3b4ca85a86c47aU, 0x98a224000000000U, "100000000000000000000000000000000000000"},
+        {0xb4c4b357a5793b85U, 0xf675ddbffffffff9U, "-100000000000000000000000000000000000007"},
+        {0x100000000U, 0x75bcd15U, "79228162514264337593667407125"},
+    };
+    for (const Words& w : words)
+        EXPECT_EQ(console::decimal(w.high, w.low).view(), w.text)
+            << std::hex << w.high << " " << w.low;
 }
 
 TEST(Total, CarriesAcrossZero)

@@ -1,0 +1,60 @@
+// Standard input whose reads fail with something other than "try again": a directory, a
+// descriptor that is not open, one open for writing only. That is the end of the input: the
+// program ends at once with status 0, after the prompt it was answering, and does not spin on
+// the failed read until it is killed.
+#include "messages.h"
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testing_support::Outcome;
+using testing_support::Programs;
+using namespace std::chrono_literals;
+
+struct Program {
+    const char* name;
+    std::string written; // up to its first question
+};
+
+const Program programs[] = {
+    {"somma_serie", messages::serie_size},
+    {"somma_successione", messages::size_prompt},
+    {"ricerca_zero", messages::size_prompt},
+    {"fino_a_zero", messages::next_prompt},
+};
+
+struct FailingInput {
+    const char* name;
+    const char* redirection; // applied by the shell to the program's descriptor 0
+};
+
+const FailingInput failing_inputs[] = {
+    {"a directory", "exec \"$@\" </"},
+    {"closed", "exec \"$@\" <&-"},
+    {"open for writing only", "exec \"$@\" 0>/dev/null"},
+};
+
+TEST(FailingInput, EndsTheProgramAtOnce)
+{
+    for (const FailingInput& input : failing_inputs) {
+        for (const Program& program : programs) {
+            SCOPED_TRACE(std::string(program.name) + ", standard input " + input.name);
+            std::vector<std::string> command = Programs::current().command(program.name);
+            command.insert(command.begin(), {"/bin/sh", "-c", input.redirection, "sh"});
+            const Outcome outcome = testing_support::run(command, "", 10s);
+            ASSERT_FALSE(outcome.timed_out) << "still running after 10 s";
+            EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
+            EXPECT_EQ(outcome.exit_status, 0);
+            EXPECT_EQ(outcome.err, "");
+            EXPECT_EQ(outcome.out, program.written);
+        }
+    }
+}
+
+} // namespace
