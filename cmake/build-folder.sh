@@ -35,3 +35,13 @@ usable_build_folder() {
         fi
     done
 }
+
+# workflow PRESET FOLDER: cmake --workflow --preset PRESET, whose configure step builds in FOLDER,
+# afresh when needs_configure says so.
+workflow() {
+    if needs_configure "$2"; then
+        cmake --workflow --preset "$1" --fresh
+    else
+        cmake --workflow --preset "$1"
+    fi
+}
