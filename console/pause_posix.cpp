@@ -139,7 +139,7 @@ void read_key()
     if (read_input(reinterpret_cast<char*>(key), 1) == 0)
         return;
     std::size_t length = 1;
-    constexpr int rest_of_key_ms = 50;
+    constexpr int rest_of_key_ms = 100;
     while (length < sizeof key && !is_whole_key(key, length)) {
         pollfd ready{0, POLLIN, 0};
         const int seen = poll(&ready, 1, rest_of_key_ms);

@@ -19,6 +19,7 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using namespace std::chrono_literals;
@@ -113,18 +114,15 @@ Outcome run_with_failing_output(const char* program, Failure failure, const char
 
     Outcome outcome = testing_support::wait_for_end(pid, 10s);
     fcntl(errors.read_end, F_SETFL, O_NONBLOCK);
-    char chunk[4096];
-    for (ssize_t got; (got = read(errors.read_end, chunk, sizeof chunk)) > 0;)
-        outcome.err.append(chunk, static_cast<std::size_t>(got));
+    while (testing_support::drain(errors.read_end, outcome.err) == testing_support::Drained::some) {
+    }
     return outcome;
 }
 
 void expect_ended_quietly(const Outcome& outcome, Failure failure)
 {
-    ASSERT_FALSE(outcome.timed_out) << "still running: it waits for input nobody will answer";
-    EXPECT_TRUE(outcome.exited) << name_of(failure) << ": ended by signal " << outcome.signal;
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
+    // Timed out: it waits for input nobody will answer.
+    EXPECT_TRUE(ended_well(outcome)) << name_of(failure);
 }
 
 const Failure all_failures[] = {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored,

@@ -4,6 +4,7 @@
 // CTest runs this native executable with both (tests/CMakeLists.txt). The reference is the build
 // this executable comes from.
 #include "process.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,8 +24,10 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
+using testing_support::Values;
 using namespace std::chrono_literals;
 
 constexpr auto time_limit = 60s;
@@ -131,7 +133,7 @@ void expect_same(std::string_view program, const std::string& input, Feed feed =
     const Outcome here = start(reference_command(program));
     const Outcome there = start(Programs::current().command(program));
     // The reference as every program ends, so that two silent failures are not taken as a match.
-    ASSERT_TRUE(here.exited && here.exit_status == 0) << program << " here did not end with 0";
+    ASSERT_TRUE(ended_well(here)) << program << " here";
     ASSERT_FALSE(here.out.empty()) << program << " here wrote nothing";
     EXPECT_TRUE(there.exited) << program << " there: signal " << there.signal
                               << (there.timed_out ? ", timed out" : "");
@@ -309,53 +311,16 @@ TEST(Differential, LongLinesAcrossBufferEdges)
     }
 }
 
-// Values of every magnitude, the ends of the range included, with separators of every kind.
-class Values
+// What follows a value: blanks or a line end, or with one value a line a line end alone, blank
+// lines and trailing blanks among them.
+std::string separator(Values& values, bool one_per_line)
 {
-  public:
-    explicit Values(unsigned seed) : random_(seed) {}
-
-    std::int32_t value()
-    {
-        switch (pick(0, 4)) {
-        case 0:
-            return pick(-9, 9);
-        case 1:
-            return pick(-99999999, 99999999);
-        case 2:
-            return pick(0, 1) != 0 ? INT32_MAX : INT32_MIN;
-        default:
-            return std::uniform_int_distribution<std::int32_t>(INT32_MIN, INT32_MAX)(random_);
-        }
-    }
-    // A value that is not 0, for the programs that stop at one.
-    std::int32_t nonzero()
-    {
-        const std::int32_t v = value();
-        return v != 0 ? v : 1;
-    }
-    std::string text(std::int32_t v)
-    {
-        // Written with snprintf: a sign put in front of a std::string trips a false -Wrestrict of
-        // GCC 12 at -O3.
-        const bool plus = v >= 0 && pick(0, 9) == 0;
-        char digits[16];
-        std::snprintf(digits, sizeof digits, plus ? "+%d" : "%d", static_cast<int>(v));
-        return digits;
-    }
-    std::string separator(bool one_per_line)
-    {
-        static const char* const within[] = {" ", "\t", "  "};
-        static const char* const lines[] = {"\n", "\n", "\n", "\r\n", "\n\n", " \n", "\t\r\n"};
-        if (!one_per_line && pick(0, 2) == 0)
-            return within[pick(0, 2)];
-        return lines[pick(0, 6)];
-    }
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-
-  private:
-    std::mt19937 random_;
-};
+    static const char* const within[] = {" ", "\t", "  "};
+    static const char* const lines[] = {"\n", "\n", "\n", "\r\n", "\n\n", " \n", "\t\r\n"};
+    if (!one_per_line && values.chance(33))
+        return values.pick(within);
+    return values.pick(lines);
+}
 
 TEST(Differential, HundredThousandValues)
 {
@@ -364,8 +329,8 @@ TEST(Differential, HundredThousandValues)
     std::string sums = std::to_string(count) + "\n";
     std::string searched = sums, found = sums, until_zero;
     for (int i = 0; i < count; ++i) {
-        sums += values.text(values.value()) + values.separator(false);
-        const std::string line = values.text(values.nonzero()) + values.separator(true);
+        sums += values.text(values.value()) + separator(values, false);
+        const std::string line = values.text(values.nonzero()) + separator(values, true);
         searched += line;
         found += i == count - 2 ? "0\n" : line;
         until_zero += line;

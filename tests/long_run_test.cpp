@@ -3,20 +3,22 @@
 // prompts come from the values as they were generated, not from reading the text back.
 #include "messages.h"
 #include "process.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
+using testing_support::Values;
 using namespace std::chrono_literals;
 
 using messages::next_prompt;
@@ -32,75 +34,6 @@ std::string repeated(const std::string& text, std::int64_t count)
     return all;
 }
 
-class Generator
-{
-  public:
-    explicit Generator(unsigned seed) : random_(seed) {}
-
-    bool chance(int percent) { return pick(0, 99) < percent; }
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-
-    // A value of any magnitude, the ends of the range included, with as many digits as it takes.
-    std::int32_t value()
-    {
-        switch (pick(0, 5)) {
-        case 0:
-            return pick(-9, 9);
-        case 1:
-            return pick(-9999999, 9999999); // up to seven digits
-        case 2:
-            return pick(-99999999, 99999999); // eight
-        case 3:
-            return std::uniform_int_distribution<std::int32_t>(INT32_MIN, INT32_MAX)(random_);
-        case 4:
-            return pick(0, 1) != 0 ? INT32_MAX : INT32_MIN;
-        default:
-            return pick(-999999999, 999999999); // nine
-        }
-    }
-
-    // Its text: an optional plus sign before a non-negative value, and leading zeros at times.
-    std::string text(std::int32_t value)
-    {
-        std::string digits = std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
-        if (chance(10))
-            digits.insert(0, static_cast<std::size_t>(pick(1, 12)), '0');
-        if (value < 0)
-            return "-" + digits;
-        return chance(10) ? "+" + digits : digits;
-    }
-
-    std::string blanks()
-    {
-        static const char* const kinds[] = {" ", "  ", "\t", " \t ", "\r", "\v", "\f"};
-        return kinds[pick(0, 6)];
-    }
-
-    // An entry that is not a number, or a number out of range. "\0012" is the byte 1, then "2":
-    // an octal escape ends after three digits.
-    std::string bad()
-    {
-        static const char* const kinds[] = {"x",
-                                            "-",
-                                            "+",
-                                            "- 4",
-                                            "+-1",
-                                            "2147483648",
-                                            "-2147483649",
-                                            "99999999999",
-                                            "#1",
-                                            "\0012",
-                                            "12345678901234567890",
-                                            "--0"};
-        return kinds[pick(0, 11)];
-    }
-
-    std::string line_break() { return chance(20) ? "\r\n" : "\n"; }
-
-  private:
-    std::mt19937 random_;
-};
-
 // Runs somma_successione on the input; its output must be the size prompt, as many value prompts
 // as given, and the sum. Compared whole; a mismatch is reported by its sizes and its last line,
 // not megabytes.
@@ -108,7 +41,7 @@ void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::in
                          unsigned seed)
 {
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-    ASSERT_TRUE(outcome.exited) << "seed " << seed;
+    ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
     const std::string expected =
         size_prompt + repeated(value_prompt, prompts) +
         "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(sum) + "\n";
@@ -125,7 +58,7 @@ void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::in
 TEST(LongRun, EveryShapeOfEntryAcrossBlockBoundaries)
 {
     for (unsigned seed : {1u, 2u, 3u}) {
-        Generator generate(seed);
+        Values generate(seed);
         const std::int64_t size = 150'000;
         std::string input = std::to_string(size) + "\n";
         std::int64_t taken = 0;
@@ -134,8 +67,8 @@ TEST(LongRun, EveryShapeOfEntryAcrossBlockBoundaries)
         while (taken < size) {
             if (generate.chance(50))
                 input += generate.blanks();
-            const int entries = generate.pick(1, 4);
-            for (int entry = 0; entry < entries && taken < size; ++entry) {
+            const std::int64_t entries = generate.between(1, 4);
+            for (std::int64_t entry = 0; entry < entries && taken < size; ++entry) {
                 if (entry > 0)
                     input += generate.blanks();
                 if (generate.chance(3)) {
@@ -168,7 +101,7 @@ TEST(LongRun, EveryShapeOfEntryAcrossBlockBoundaries)
 TEST(LongRun, ANumberEndsAtEveryByteThatIsNotADigit)
 {
     const unsigned seed = 6;
-    Generator generate(seed);
+    Values generate(seed);
     std::string lines;
     std::int64_t taken = 0;
     std::int64_t prompts = 0;
@@ -178,10 +111,10 @@ TEST(LongRun, ANumberEndsAtEveryByteThatIsNotADigit)
         for (int end = 0; end < 256; ++end) {
             if (end >= '0' && end <= '9')
                 continue;
-            int largest = 9; // of as many digits as picked
-            for (int digits = generate.pick(1, 9); digits > 1; --digits)
+            std::int64_t largest = 9; // of as many digits as picked
+            for (std::int64_t digits = generate.between(1, 9); digits > 1; --digits)
                 largest = largest * 10 + 9;
-            const std::int32_t value = generate.pick(-largest, largest);
+            const auto value = static_cast<std::int32_t>(generate.between(-largest, largest));
             lines += generate.text(value);
             lines += static_cast<char>(end);
             lines += "\n";
@@ -201,7 +134,7 @@ TEST(LongRun, ANumberEndsAtEveryByteThatIsNotADigit)
 TEST(LongRun, OneEntryALineWhateverFollowsIt)
 {
     for (unsigned seed : {4u, 5u}) {
-        Generator generate(seed);
+        Values generate(seed);
         std::string input;
         std::int64_t prompts = 0;
         std::int64_t values = 0; // the position of the 0 is one past them; bad entries do not count
@@ -213,9 +146,7 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
             if (generate.chance(3)) {
                 input += generate.bad();
             } else {
-                std::int32_t value = generate.value();
-                if (value == 0)
-                    value = 1;
+                const std::int32_t value = generate.nonzero();
                 input += generate.text(value);
                 sum += value;
                 ++values;
@@ -228,7 +159,7 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
         }
         input += "0\n";
         const Outcome outcome = run(Programs::current().command("fino_a_zero"), input, 60s);
-        ASSERT_TRUE(outcome.exited) << "seed " << seed;
+        ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
         const std::string prompts_seen = repeated(next_prompt, prompts + 1);
         ASSERT_TRUE(outcome.out.starts_with(prompts_seen)) << "seed " << seed;
         EXPECT_EQ(outcome.out.substr(prompts_seen.size()),

@@ -1,5 +1,5 @@
-// Test entry: takes where the programs are (--programs=DIR, and for other platforms --launcher=CMD
-// and --suffix=.exe) before GoogleTest reads its own flags.
+// Test entry: GoogleTest takes its own flags out of the arguments first; those left say where the
+// programs are (--programs=DIR, and for other platforms --launcher=CMD and --suffix=.exe).
 #include "process.h"
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@ namespace
 {
 
 using testing_support::Dialogue;
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using namespace std::chrono_literals;
@@ -22,14 +23,6 @@ using namespace std::chrono_literals;
 // would use about as much processor time.
 constexpr auto pause_length = 500ms;
 constexpr auto most_cpu_time = 250ms;
-
-void expect_ended_well(const Outcome& outcome)
-{
-    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
-                                << (outcome.timed_out ? ", timed out" : "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
-}
 
 TEST(NonBlocking, InputThatComesLaterIsWaitedFor)
 {
@@ -43,7 +36,7 @@ TEST(NonBlocking, InputThatComesLaterIsWaitedFor)
     dialogue.send("0\n");
     dialogue.close_input();
     const Outcome outcome = dialogue.finish();
-    expect_ended_well(outcome);
+    EXPECT_TRUE(ended_well(outcome));
     EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
                            "La SOMMA dei valori della SUCCESSIONE e: 5\n\n");
     EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while it waited for input";
@@ -66,7 +59,7 @@ TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
     const std::string report = "La SOMMA dei valori della SUCCESSIONE e': 20000\n";
     EXPECT_TRUE(dialogue.expect(report));
     const Outcome outcome = dialogue.finish();
-    expect_ended_well(outcome);
+    EXPECT_TRUE(ended_well(outcome));
 
     std::string expected = messages::size_prompt;
     for (int i = 0; i < count; ++i)

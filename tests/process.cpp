@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -37,18 +38,6 @@ void make_pipe(int ends[2])
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
 }
 
-// Reads what is there; false at the end of the stream.
-bool drain(int fd, std::string& into)
-{
-    char chunk[65536];
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got > 0) {
-        into.append(chunk, static_cast<std::size_t>(got));
-        return true;
-    }
-    return got < 0 && (errno == EINTR || errno == EAGAIN);
-}
-
 void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
 {
     int status = 0;
@@ -78,6 +67,35 @@ void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
 }
 
 } // namespace
+
+Drained drain(int fd, std::string& into)
+{
+    char chunk[65536];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+        into.append(chunk, static_cast<std::size_t>(got));
+        return Drained::some;
+    }
+    return got < 0 && (errno == EINTR || errno == EAGAIN) ? Drained::none_yet : Drained::ended;
+}
+
+::testing::AssertionResult ended_well(const Outcome& outcome)
+{
+    if (outcome.too_much_output)
+        return ::testing::AssertionFailure()
+               << "killed after writing more than it was allowed: it spins";
+    if (outcome.timed_out)
+        return ::testing::AssertionFailure() << "did not end in time";
+    if (!outcome.exited)
+        return ::testing::AssertionFailure()
+               << "ended by signal " << outcome.signal << " (" << strsignal(outcome.signal) << ")";
+    if (outcome.exit_status != 0)
+        return ::testing::AssertionFailure() << "exit status " << outcome.exit_status;
+    if (!outcome.err.empty())
+        return ::testing::AssertionFailure()
+               << "wrote on standard error: " << printable(outcome.err);
+    return ::testing::AssertionSuccess();
+}
 
 std::vector<std::string> Programs::command(std::string_view name) const
 {
@@ -148,7 +166,10 @@ pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
+    if (in < 0)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
     // The child starts with the default SIGPIPE, whatever the test runner set.
@@ -176,25 +197,34 @@ Outcome wait_for_end(pid_t pid, std::chrono::milliseconds limit)
     return outcome;
 }
 
-Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit, std::size_t most_output)
+namespace
+{
+
+// run, or with no input at all: descriptor 0 closed in the program.
+Outcome run_on(const std::vector<std::string>& command, std::optional<std::string_view> given,
+               std::chrono::milliseconds limit, std::size_t most_output)
 {
     signal(SIGPIPE, SIG_IGN); // a program that stops reading must not end the test
-    int in[2], out[2], err[2];
-    make_pipe(in);
+    int in[2] = {-1, -1}, out[2], err[2];
+    if (given)
+        make_pipe(in);
     make_pipe(out);
     make_pipe(err);
     const pid_t pid = spawn(command, in[0], out[1], err[1]);
-    close(in[0]);
     close(out[1]);
     close(err[1]);
-    fcntl(in[1], F_SETFL, O_NONBLOCK);
+    int to_child = -1;
+    if (given) {
+        close(in[0]);
+        fcntl(in[1], F_SETFL, O_NONBLOCK);
+        to_child = in[1];
+    }
+    const std::string_view input = given.value_or("");
 
     Outcome outcome;
     const auto deadline = Clock::now() + limit;
     std::size_t written = 0;
-    int to_child = in[1];
-    if (input.empty()) {
+    if (to_child >= 0 && input.empty()) {
         close(to_child);
         to_child = -1;
     }
@@ -208,9 +238,9 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
         if (poll(fds, 3, remaining_ms(deadline)) < 0 && errno != EINTR)
             break;
         if (fds[0].revents != 0)
-            out_open = drain(out[0], outcome.out);
+            out_open = drain(out[0], outcome.out) != Drained::ended;
         if (fds[1].revents != 0)
-            err_open = drain(err[0], outcome.err);
+            err_open = drain(err[0], outcome.err) != Drained::ended;
         if (to_child >= 0 && fds[2].revents != 0) {
             const ssize_t put = write(to_child, input.data() + written, input.size() - written);
             if (put > 0)
@@ -231,6 +261,20 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
     close(err[0]);
     wait_for(pid, outcome, deadline);
     return outcome;
+}
+
+} // namespace
+
+Outcome run(const std::vector<std::string>& command, std::string_view input,
+            std::chrono::milliseconds limit, std::size_t most_output)
+{
+    return run_on(command, input, limit, most_output);
+}
+
+Outcome run_with_input_closed(const std::vector<std::string>& command,
+                              std::chrono::milliseconds limit)
+{
+    return run_on(command, std::nullopt, limit, std::size_t{1} << 30);
 }
 
 std::string command_processor_pause()
@@ -277,7 +321,7 @@ bool Dialogue::read_some(std::chrono::milliseconds limit)
     pollfd ready{from_child_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
         return false;
-    return drain(from_child_, seen_);
+    return drain(from_child_, seen_) != Drained::ended;
 }
 
 bool Dialogue::expect(std::string_view text, std::chrono::milliseconds limit)
@@ -323,10 +367,10 @@ Outcome Dialogue::finish(std::chrono::milliseconds limit)
     outcome.out = seen_.substr(matched_);
     wait_for(pid_, outcome, deadline);
     pid_ = -1;
+    // The program has ended: what it wrote on standard error is all there, or its end is.
     fcntl(errors_, F_SETFL, O_NONBLOCK);
-    char chunk[4096];
-    for (ssize_t got; (got = read(errors_, chunk, sizeof chunk)) > 0;)
-        outcome.err.append(chunk, static_cast<std::size_t>(got));
+    while (drain(errors_, outcome.err) == Drained::some) {
+    }
     return outcome;
 }
 

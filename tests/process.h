@@ -1,6 +1,8 @@
 // Running the programs under test: with all input given at once, or as a dialogue through pipes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -38,11 +40,20 @@ struct Programs {
     static void configure(int argc, char** argv);
 };
 
+// Whether the program ended by itself with status 0 and wrote nothing on standard error; if not,
+// what it did instead: the signal, the time-out, the status or the text.
+::testing::AssertionResult ended_well(const Outcome& outcome);
+
 // Runs the command with `input` on a pipe as its standard input, which is closed once written;
 // kills it after `limit`, or once it has written more than `most_output` bytes (a program that
 // spins would otherwise fill the test's memory before the time is up).
 Outcome run(const std::vector<std::string>& command, std::string_view input,
             std::chrono::milliseconds limit = 20s, std::size_t most_output = std::size_t{1} << 30);
+
+// Runs the command with its standard input closed from the start: descriptor 0 is not open in
+// it at all.
+Outcome run_with_input_closed(const std::vector<std::string>& command,
+                              std::chrono::milliseconds limit = 20s);
 
 // A program driven through pipes, as another program would: answer after reading the prompt.
 // With `non_blocking`, the program's ends of its input and output pipes are non-blocking, as when
@@ -88,7 +99,15 @@ std::vector<char*> argv_of(const std::vector<std::string>& command);
 // The bytes, readable in a failure message, cut after `most`.
 std::string printable(std::string_view bytes, std::size_t most = 300);
 
-// Starts the command with the given descriptors as its 0, 1 and 2; returns its pid.
+enum class Drained { some, none_yet, ended };
+
+// Reads what is there from `fd`, once, onto `into`: some bytes, none yet (interrupted, or a
+// non-blocking descriptor with nothing to give), or the end (of a pipe; EIO on a terminal that all
+// others have closed).
+Drained drain(int fd, std::string& into);
+
+// Starts the command with the given descriptors as its 0, 1 and 2 (0 closed where `in` is
+// negative); returns its pid.
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
 
 // Waits for the end of a process started by spawn; kills it after `limit`. Only the exit status,

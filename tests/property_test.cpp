@@ -5,13 +5,13 @@
 // and never writes more prompts than its input could answer: nothing spins.
 #include "messages.h"
 #include "process.h"
+#include "values.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +19,12 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::printable;
 using testing_support::Programs;
 using testing_support::run;
+using testing_support::Values;
 using namespace std::chrono_literals;
 
 // A program as seen from outside: its prompts in the order they come, the reports that may end
@@ -161,17 +163,8 @@ std::size_t prompts_answerable(const Program& program, std::string_view input)
 ::testing::AssertionResult sound(const Program& program, std::string_view input,
                                  const Outcome& outcome, Shape& shape)
 {
-    if (outcome.too_much_output)
-        return ::testing::AssertionFailure() << "stopped after megabytes of output: it spins";
-    if (outcome.timed_out)
-        return ::testing::AssertionFailure() << "did not end in time";
-    if (!outcome.exited)
-        return ::testing::AssertionFailure() << "ended by signal " << outcome.signal;
-    if (outcome.exit_status != 0)
-        return ::testing::AssertionFailure() << "exit status " << outcome.exit_status;
-    if (!outcome.err.empty())
-        return ::testing::AssertionFailure()
-               << "wrote on standard error: " << printable(outcome.err);
+    if (::testing::AssertionResult ended = ended_well(outcome); !ended)
+        return ended;
     shape = shape_of(program, outcome.out);
     if (!shape.problem.empty())
         return ::testing::AssertionFailure() << "not prompts and one report: " << shape.problem;
@@ -192,26 +185,17 @@ Outcome run_program(const Program& program, std::string_view input)
 
 // ---- Random streams ---------------------------------------------------------------------------
 
-using Random = std::mt19937_64; // its sequence is fixed by the standard, so seeds replay anywhere
-
-std::size_t below(Random& random, std::size_t bound) { return random() % bound; }
-
-template <std::size_t N> const char* pick(Random& random, const char* const (&choices)[N])
+std::string random_bytes(Values& random)
 {
-    return choices[below(random, N)];
-}
-
-std::string random_bytes(Random& random)
-{
-    std::string bytes(below(random, 4097), '\0');
+    std::string bytes(random.below(4097), '\0');
     for (char& byte : bytes)
-        byte = static_cast<char>(random());
+        byte = random.byte();
     return bytes;
 }
 
 // Entries of every shape and what may stand between them. Positive numbers stay within the
 // program's largest size, save those past the 32-bit range, which are bad entries.
-std::string random_entries(Random& random, std::int64_t largest)
+std::string random_entries(Values& random, std::int64_t largest)
 {
     static const char* const after_number[] = {" ", "\n", "\r\n", "\t", "x", "-", "+", ".", "\v"};
     static const char* const edges[] = {"-2147483648",
@@ -231,58 +215,57 @@ std::string random_entries(Random& random, std::int64_t largest)
     static const char blanks[] = " \t\n\v\f\r";
 
     std::string text;
-    for (std::size_t pieces = 1 + below(random, 150); pieces > 0; --pieces) {
-        switch (below(random, 12)) {
+    for (std::size_t pieces = 1 + random.below(150); pieces > 0; --pieces) {
+        switch (random.below(12)) {
         case 0:
         case 1:
         case 2: { // a number, small more often than not; never run into the next piece's digits
-            const bool negative = below(random, 2) == 0;
+            const bool negative = random.below(2) == 0;
             const auto most = static_cast<std::size_t>(negative ? 2147483648 : largest);
-            const std::size_t magnitude = below(random, 3) == 0
-                                              ? below(random, most + 1)
-                                              : below(random, std::min<std::size_t>(most, 99) + 1);
-            text += (negative ? "-" : below(random, 4) == 0 ? "+" : "") + std::to_string(magnitude);
-            text += pick(random, after_number);
+            const std::size_t magnitude = random.below(3) == 0
+                                              ? random.below(most + 1)
+                                              : random.below(std::min<std::size_t>(most, 99) + 1);
+            text += (negative ? "-" : random.below(4) == 0 ? "+" : "") + std::to_string(magnitude);
+            text += random.pick(after_number);
             break;
         }
         case 3:
-            text += pick(random, edges);
-            text += pick(random, not_digits);
+            text += random.pick(edges);
+            text += random.pick(not_digits);
             break;
         case 4: // far too many digits
-            text +=
-                std::string(1, static_cast<char>('1' + below(random, 9))) +
-                std::string(10 + below(random, 400), static_cast<char>('0' + below(random, 10)));
-            text += pick(random, not_digits);
+            text += std::string(1, static_cast<char>('1' + random.below(9))) +
+                    std::string(10 + random.below(400), static_cast<char>('0' + random.below(10)));
+            text += random.pick(not_digits);
             break;
         case 5:
-            text += pick(random, signs);
-            text += pick(random, not_digits);
+            text += random.pick(signs);
+            text += random.pick(not_digits);
             break;
         case 6:
-            text += pick(random, junk);
+            text += random.pick(junk);
             break;
         case 7:
             text += '\0';
             break;
         case 8:
-            text += static_cast<char>(random());
+            text += random.byte();
             break;
         case 9:
-            for (std::size_t count = 1 + below(random, 8); count > 0; --count)
-                text += blanks[below(random, sizeof blanks - 1)];
+            for (std::size_t count = 1 + random.below(8); count > 0; --count)
+                text += blanks[random.below(sizeof blanks - 1)];
             break;
         case 10:
-            text += below(random, 2) == 0 ? "\r\n" : "\n";
+            text += random.below(2) == 0 ? "\r\n" : "\n";
             break;
         case 11: // now and then a line of 100,000 bytes: blanks, zeros, letters or any byte
-            if (below(random, 8) == 0) {
+            if (random.below(8) == 0) {
                 static const char fillers[] = {' ', '0', 'x'};
-                const std::size_t kind = below(random, sizeof fillers + 1);
+                const std::size_t kind = random.below(sizeof fillers + 1);
                 std::string line(100'000, kind < sizeof fillers ? fillers[kind] : ' ');
                 if (kind == sizeof fillers) // any byte but a line break
                     for (char& byte : line)
-                        if (const auto any = static_cast<char>(random()); any != '\n')
+                        if (const char any = random.byte(); any != '\n')
                             byte = any;
                 text += line;
             }
@@ -300,7 +283,7 @@ TEST_P(RandomInput, RandomBytesOfEveryValue)
 {
     const Program& program = GetParam();
     for (std::uint64_t seed = 1; seed <= 100; ++seed) {
-        Random random(seed);
+        Values random(seed);
         const std::string input = random_bytes(random);
         Shape shape;
         ASSERT_TRUE(sound(program, input, run_program(program, input), shape))
@@ -312,7 +295,7 @@ TEST_P(RandomInput, EntriesOfEveryShape)
 {
     const Program& program = GetParam();
     for (std::uint64_t seed = 1; seed <= 150; ++seed) {
-        Random random(seed);
+        Values random(seed);
         const std::string input = random_entries(random, program.largest_size);
         Shape shape;
         ASSERT_TRUE(sound(program, input, run_program(program, input), shape))

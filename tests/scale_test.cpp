@@ -21,6 +21,7 @@
 namespace
 {
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
@@ -74,14 +75,6 @@ std::string_view last_of(std::string_view text)
     return text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
 }
 
-void expect_ended_well(const Outcome& outcome)
-{
-    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
-                                << (outcome.timed_out ? ", timed out" : "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
-}
-
 // A run, and the largest resident set the program had in it, in kilobytes. GNU time measures
 // it: a child's own count (wait4's ru_maxrss) starts from the size of the process that started it,
 // which here is this test with 100 MB of input in hand; GNU time starts the program from a process
@@ -110,7 +103,7 @@ long sum_of_values(std::size_t count)
     const Values given = values(count);
     const auto [outcome, peak_kb] =
         run_measured("somma_successione", std::to_string(count) + "\n" + given.lines);
-    expect_ended_well(outcome);
+    EXPECT_TRUE(ended_well(outcome));
     const std::string& size_prompt = messages::size_prompt;
     const std::string report =
         "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(given.sum) + "\n";
@@ -126,7 +119,7 @@ long sum_up_to_zero(std::size_t count)
 {
     const Values given = values(count);
     const auto [outcome, peak_kb] = run_measured("fino_a_zero", given.lines + "0\n");
-    expect_ended_well(outcome);
+    EXPECT_TRUE(ended_well(outcome));
     const std::string report =
         "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + std::to_string(count + 1) +
         "\nLa SOMMA dei valori della SUCCESSIONE e: " + std::to_string(given.sum) + "\n\n";
@@ -157,7 +150,7 @@ long one_long_line(std::size_t length)
 {
     const auto [outcome, peak_kb] =
         run_measured("somma_successione", "1\n" + std::string(length, '9') + "\n5\n");
-    expect_ended_well(outcome);
+    EXPECT_TRUE(ended_well(outcome));
     EXPECT_EQ(outcome.out, messages::size_prompt + messages::value_prompt + messages::value_prompt +
                                "La SOMMA dei valori della SUCCESSIONE e': 5\n");
     return peak_kb;
@@ -176,7 +169,7 @@ TEST(Scale, ALineOfAHundredMegabytesInTheMemoryOfAShortOne)
 TEST(Scale, LargestSeriesSummedExactlyByEveryLoop)
 {
     const Outcome outcome = run(Programs::current().command("somma_serie"), "2147483647\n", 300s);
-    expect_ended_well(outcome);
+    EXPECT_TRUE(ended_well(outcome));
     const std::string sum = "2305843008139952128";
     EXPECT_EQ(outcome.out,
               messages::serie_size +

@@ -2,20 +2,18 @@
 // that answers each prompt only once it has read it.
 #include "messages.h"
 #include "process.h"
+#include "terminal.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,9 +22,11 @@ namespace
 
 using namespace std::chrono_literals;
 using testing_support::Dialogue;
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
-using Clock = std::chrono::steady_clock;
+using testing_support::PseudoTerminal;
+using testing_support::same_modes;
 
 using messages::current_prompt;
 using messages::next_prompt;
@@ -34,15 +34,8 @@ using messages::pause_prompt;
 using messages::size_prompt;
 using messages::value_prompt;
 
-bool same_modes(const termios& a, const termios& b)
-{
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// A program whose standard input, output and error are a pseudo-terminal; the test types on the
-// keyboard side and reads the screen. Optionally standard input is a pipe instead.
-class Terminal
+// One of the programs on a terminal of its own. Optionally its standard input is a pipe instead.
+class Terminal : public PseudoTerminal
 {
   public:
     explicit Terminal(const std::string& program, bool input_from_pipe = false)
@@ -50,69 +43,15 @@ class Terminal
     {
     }
     explicit Terminal(const std::vector<std::string>& command, bool input_from_pipe = false)
+        : Terminal(command, input_from_pipe ? make_pipe() : std::array<int, 2>{-1, -1})
     {
-        int pipe_ends[2] = {-1, -1};
-        if (input_from_pipe && pipe(pipe_ends) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = forkpty(&keyboard_, nullptr, nullptr, nullptr);
-        if (pid_ < 0)
-            throw std::runtime_error("forkpty");
-        if (pid_ == 0) {
-            if (input_from_pipe) {
-                dup2(pipe_ends[0], 0);
-                close(pipe_ends[0]);
-                close(pipe_ends[1]);
-            }
-            std::vector<char*> args = testing_support::argv_of(command);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        if (input_from_pipe) {
-            close(pipe_ends[0]);
-            pipe_ = pipe_ends[1];
-        }
     }
     ~Terminal()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(keyboard_);
         if (pipe_ >= 0)
             close(pipe_);
     }
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
 
-    // Waits until `text` is on the screen after what was matched before.
-    bool expect(const std::string& text, std::chrono::milliseconds limit = 10s)
-    {
-        const auto deadline = Clock::now() + limit;
-        for (;;) {
-            const auto found = screen_.find(text, matched_);
-            if (found != std::string::npos) {
-                matched_ = found + text.size();
-                return true;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left <= 0ms || !read_screen(left))
-                return false;
-        }
-    }
-    // The screen after the last match, once the program has ended.
-    std::string rest()
-    {
-        while (read_screen(200ms)) {
-        }
-        return screen_.substr(matched_);
-    }
-
-    void type(const std::string& keys)
-    {
-        ASSERT_EQ(write(keyboard_, keys.data(), keys.size()), ssize_t(keys.size()));
-    }
     void pipe_in(const std::string& bytes)
     {
         ASSERT_EQ(write(pipe_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
@@ -123,66 +62,33 @@ class Terminal
         pipe_ = -1;
     }
 
-    termios modes() const
-    {
-        termios now{};
-        tcgetattr(keyboard_, &now);
-        return now;
-    }
-
     // Whether the program is still there after `wait`: it is waiting for the user.
-    bool still_running(std::chrono::milliseconds wait = 300ms)
-    {
-        std::this_thread::sleep_for(wait);
-        return waitpid(pid_, &status_, WNOHANG) == 0;
-    }
-
-    // Waits for the end: the exit status, or -1 if it did not exit by itself in time.
-    int exit_status(std::chrono::milliseconds limit = 10s)
-    {
-        return wait_for_end(limit) && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-    // Waits for the end: the signal that ended the program, or 0 if none did in time.
-    int end_signal(std::chrono::milliseconds limit = 10s)
-    {
-        return wait_for_end(limit) && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
-    }
-
-    void send_signal(int signal_number) { kill(pid_, signal_number); }
+    bool still_running(std::chrono::milliseconds wait = 300ms) { return end(wait).timed_out; }
 
   private:
-    bool wait_for_end(std::chrono::milliseconds limit)
+    static std::array<int, 2> make_pipe()
     {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            read_screen(10ms); // keep the screen drained so the program never blocks writing
-            if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-        }
-        return false;
+        std::array<int, 2> ends{-1, -1};
+        if (pipe(ends.data()) != 0)
+            throw std::runtime_error("pipe");
+        return ends;
+    }
+    Terminal(const std::vector<std::string>& command, std::array<int, 2> pipe_ends)
+        : PseudoTerminal(command,
+                         [pipe_ends](const char*) {
+                             if (pipe_ends[0] >= 0) {
+                                 dup2(pipe_ends[0], 0);
+                                 close(pipe_ends[0]);
+                                 close(pipe_ends[1]);
+                             }
+                         }),
+          pipe_(pipe_ends[1])
+    {
+        if (pipe_ends[0] >= 0)
+            close(pipe_ends[0]);
     }
 
-    bool read_screen(std::chrono::milliseconds limit)
-    {
-        pollfd ready{keyboard_, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
-            return false;
-        char chunk[4096];
-        const ssize_t got = read(keyboard_, chunk, sizeof chunk);
-        if (got <= 0)
-            return false; // EIO: the program has gone and closed its side
-        screen_.append(chunk, static_cast<std::size_t>(got));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int keyboard_ = -1;
     int pipe_ = -1;
-    int status_ = 0;
-    std::string screen_;
-    std::size_t matched_ = 0;
 };
 
 TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
@@ -193,7 +99,7 @@ TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
     terminal.type("4\n");
     EXPECT_TRUE(
         terminal.expect("CICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 10"));
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
 }
 
 TEST(Terminal, ValuesTypedAheadOnOneLineAreTakenWithoutWaiting)
@@ -249,7 +155,7 @@ TEST(Terminal, PauseWaitsForAKeyAndRestoresTheTerminal)
         terminal.expect("La SOMMA dei valori della SUCCESSIONE e: 0\r\n\r\n" + pause_prompt));
     EXPECT_TRUE(terminal.still_running());
     terminal.type("x");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest(), "\r\n"); // the key is not echoed; the line is ended
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
@@ -273,7 +179,7 @@ TEST(Terminal, CtrlCAtThePauseEndsItLikeAnyKey)
     const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "9");
     ASSERT_FALSE(testing::Test::HasFailure());
     terminal.type("\x03");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
 
@@ -292,7 +198,7 @@ void press_ctrl_c_as_the_pause_appears(const std::vector<std::string>& command, 
         terminal.type("0\n");
         ASSERT_TRUE(terminal.expect(pause_prompt));
         terminal.type("\x03");
-        ASSERT_EQ(terminal.exit_status(), 0) << "the key did not end the pause normally";
+        ASSERT_TRUE(ended_well(terminal.end())) << "the key did not end the pause normally";
         EXPECT_EQ(terminal.rest(), "\r\n"); // not echoed
         EXPECT_TRUE(same_modes(terminal.modes(), before));
     }
@@ -320,7 +226,7 @@ TEST(Terminal, ASignalDuringThePauseLeavesTheTerminalAsItWas)
         const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "0");
         ASSERT_FALSE(testing::Test::HasFailure());
         terminal.send_signal(signal_number);
-        EXPECT_EQ(terminal.end_signal(), signal_number);
+        EXPECT_EQ(terminal.end().signal, signal_number);
         EXPECT_TRUE(same_modes(terminal.modes(), before));
     }
 }
@@ -335,7 +241,7 @@ TEST(Terminal, KeysTypedBeforeThePauseDoNotEndIt)
     ASSERT_TRUE(terminal.expect(pause_prompt));
     EXPECT_TRUE(terminal.still_running());
     terminal.type(" ");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
 }
 
 TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
@@ -345,7 +251,7 @@ TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
     terminal.type("2\n");
     ASSERT_TRUE(terminal.expect(value_prompt));
     terminal.type("\x04");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest().find("SOMMA"), std::string::npos);
 }
 
@@ -355,7 +261,7 @@ TEST(Terminal, NoPauseWhenInputIsAPipe)
     terminal.pipe_in("1\n5\n");
     terminal.close_pipe();
     ASSERT_TRUE(terminal.expect("La SOMMA dei valori della SUCCESSIONE e: 5\r\n\r\n"));
-    EXPECT_EQ(terminal.exit_status(), 0);
+    EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest(), "");
 }
 
@@ -373,9 +279,7 @@ TEST(Driver, AnswersEachPromptAfterReadingIt)
     const Outcome outcome = dialogue.finish();
     EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
                            "La SOMMA dei valori della SUCCESSIONE e: 4\n\n");
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(ended_well(outcome));
 }
 
 TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
@@ -400,8 +304,7 @@ TEST(Driver, SommaCicliNeverWaitsForInput)
     Dialogue dialogue(Programs::current().command("somma_cicli"));
     dialogue.send("5\n");
     const Outcome outcome = dialogue.finish(5s);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_TRUE(ended_well(outcome));
     EXPECT_TRUE(outcome.out.ends_with("CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"));
 }
 

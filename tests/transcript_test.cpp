@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -17,6 +18,7 @@ using messages::serie_size;
 using messages::size_prompt;
 using messages::value_prompt;
 
+using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
@@ -183,10 +185,7 @@ void expect_transcript(std::string_view program, const std::string& actual,
 void expect_run(const char* program, const std::string& input, const std::string& dialogue)
 {
     const Outcome outcome = run(Programs::current().command(program), input);
-    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal
-                                << (outcome.timed_out ? ", timed out" : "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(ended_well(outcome));
     expect_transcript(program, outcome.out, dialogue);
 }
 
@@ -243,13 +242,32 @@ TEST_P(CtrlZTest, EndsTheInputOnlyOnWindows)
 INSTANTIATE_TEST_SUITE_P(Input, CtrlZTest, ::testing::ValuesIn(ctrl_z_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Arguments are accepted and ignored, and standard input closed from the start is an end of input.
+// Standard input closed from the start, its descriptor not open at all rather than an empty
+// pipe: the first read fails, and that is an end of input at the first question.
+TEST(ClosedInput, IsAnEndOfInputAtTheFirstQuestion)
+{
+    const std::pair<const char*, std::string> first_questions[] = {
+        {"somma_serie", serie_size},
+        {"somma_successione", size_prompt},
+        {"ricerca_zero", size_prompt},
+        {"fino_a_zero", next_prompt},
+    };
+    for (const auto& [program, question] : first_questions) {
+        SCOPED_TRACE(program);
+        const Outcome outcome =
+            testing_support::run_with_input_closed(Programs::current().command(program), 10s);
+        EXPECT_TRUE(ended_well(outcome));
+        expect_transcript(program, outcome.out, question);
+    }
+}
+
+// Arguments are accepted and ignored.
 TEST(Arguments, AreIgnored)
 {
     auto command = Programs::current().command("somma_serie");
     command.insert(command.end(), {"--help", "7", ""});
     const Outcome outcome = run(command, "2\n");
-    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_TRUE(ended_well(outcome));
     expect_transcript("somma_serie", outcome.out, serie_size + serie_sums("3"));
 }
 
@@ -258,7 +276,7 @@ TEST(LongLines, TenMegabytesOfDigitsAreOneBadEntry)
 {
     const std::string input = "1\n" + std::string(10'000'000, '7') + "\n5\n";
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-    ASSERT_TRUE(outcome.exited);
+    ASSERT_TRUE(ended_well(outcome));
     expect_transcript("somma_successione", outcome.out,
                       size_prompt + times(value_prompt, 2) + sum_line("5"));
 }
@@ -267,7 +285,7 @@ TEST(LongLines, TenMegabytesOfBlanksBeforeANumber)
 {
     const std::string input = "1\n" + std::string(10'000'000, ' ') + "5\n";
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
-    ASSERT_TRUE(outcome.exited);
+    ASSERT_TRUE(ended_well(outcome));
     expect_transcript("somma_successione", outcome.out, size_prompt + value_prompt + sum_line("5"));
 }
 

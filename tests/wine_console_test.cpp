@@ -4,31 +4,26 @@
 // code of the programs (is standard input a console, emptying its input buffer); these do.
 #include "messages.h"
 #include "process.h"
+#include "terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 namespace
 {
 
 using namespace std::chrono_literals;
+using testing_support::Clock;
+using testing_support::ended_well;
 using testing_support::Programs;
-using Clock = std::chrono::steady_clock;
 
 using messages::current_prompt;
 using messages::next_prompt;
@@ -209,38 +204,9 @@ class Console
 {
   public:
     explicit Console(const std::string& line)
+        : terminal_(command_of(line), disable_suspend_key, 400, 40)
     {
-        std::vector<std::string> command = Programs::current().launcher;
-        command.insert(command.end(), {"cmd", "/c", line});
-        winsize size{};
-        size.ws_row = 40;
-        size.ws_col = 400;
-        pid_ = forkpty(&keyboard_, nullptr, nullptr, &size);
-        if (pid_ < 0)
-            throw std::runtime_error("forkpty");
-        if (pid_ == 0) {
-            signal(SIGPIPE, SIG_DFL); // as a shell would start it, whatever the test set
-            termios modes{};
-            tcgetattr(0, &modes);
-            modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-            tcsetattr(0, TCSANOW, &modes);
-            std::vector<char*> args = testing_support::argv_of(command);
-            execv(args[0], args.data());
-            _exit(127);
-        }
     }
-    ~Console()
-    {
-        // Wine's processes (the console, the command processor, the program) are not children
-        // of this one, but they are in the process group that the terminal's session started
-        // with, named after the child. The child is reaped only after that, so that the group's
-        // number cannot have gone to someone else.
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        close(keyboard_);
-    }
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
 
     // Waits until `text` is on the screen after what was matched before; false if it does not
     // come within `limit`.
@@ -248,13 +214,13 @@ class Console
     {
         const auto deadline = Clock::now() + limit;
         for (;;) {
-            const std::string now = screen_.text();
+            const std::string now = screen();
             const auto found = now.find(text, matched_);
             if (found != std::string::npos) {
                 matched_ = found + text.size();
                 return true;
             }
-            if (!read_screen(deadline))
+            if (!terminal_.read_some(deadline))
                 return false;
         }
     }
@@ -265,86 +231,60 @@ class Console
     void type(const std::string& keys)
     {
         const auto deadline = Clock::now() + 20s;
-        while (terminal_edits_lines()) {
-            ASSERT_FALSE(closed_) << "nothing of Wine is left on the terminal to type to";
+        while ((terminal_.modes().c_lflag & ICANON) != 0) {
+            ASSERT_FALSE(terminal_.closed())
+                << "nothing of Wine is left on the terminal to type to";
             ASSERT_LT(Clock::now(), deadline) << "the console did not start reading the keyboard";
-            read_screen(deadline, 5ms);
+            terminal_.read_some(deadline, 5ms);
         }
-        ASSERT_EQ(write(keyboard_, keys.data(), keys.size()), ssize_t(keys.size()));
+        terminal_.type(keys);
     }
 
     // Whether the process is still there, waiting, after `period`.
-    bool keeps_waiting(std::chrono::milliseconds period)
-    {
-        return exit_status(period) == still_running;
-    }
+    bool keeps_waiting(std::chrono::milliseconds period) { return end(period).timed_out; }
 
-    // Waits for the end: the exit status (128 and the signal for one that ended it), or
-    // still_running if it did not end in time.
-    int exit_status(std::chrono::milliseconds limit = 20s)
+    // Waits for the end of Wine's command processor: how it ended, or timed out if it is still
+    // running.
+    testing_support::Outcome end(std::chrono::milliseconds limit = 20s)
     {
-        const auto deadline = Clock::now() + limit;
-        for (;;) {
-            siginfo_t end{};
-            if (waitid(P_PID, static_cast<id_t>(pid_), &end, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                end.si_pid == pid_)
-                return end.si_code == CLD_EXITED ? end.si_status : 128 + end.si_status;
-            if (Clock::now() >= deadline)
-                return still_running;
-            // Keeps the screen drained, so that nothing blocks writing to it.
-            if (!read_screen(deadline, 10ms))
-                usleep(1000);
-        }
+        return terminal_.end(limit);
     }
 
     // The screen after the last match.
     std::string rest()
     {
-        while (read_screen(Clock::now() + 200ms)) {
-        }
-        return screen_.text().substr(matched_);
+        terminal_.rest();
+        return screen().substr(matched_);
     }
 
-    std::string screen() const { return screen_.text(); }
-
-    static constexpr int still_running = -1;
+    // What Wine's console has drawn so far.
+    std::string screen() const
+    {
+        screen_.feed(std::string_view(terminal_.output()).substr(fed_));
+        fed_ = terminal_.output().size();
+        return screen_.text();
+    }
 
   private:
-    bool terminal_edits_lines() const
+    static std::vector<std::string> command_of(const std::string& line)
+    {
+        std::vector<std::string> command = Programs::current().launcher;
+        command.insert(command.end(), {"cmd", "/c", line});
+        return command;
+    }
+
+    static void disable_suspend_key(const char*)
     {
         termios modes{};
-        tcgetattr(keyboard_, &modes);
-        return (modes.c_lflag & ICANON) != 0;
+        tcgetattr(0, &modes);
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+        tcsetattr(0, TCSANOW, &modes);
     }
 
-    // Reads what comes by `deadline`, waiting at most `most` at a time; false when nothing came,
-    // or the terminal was closed: all of Wine's processes on it have ended.
-    bool read_screen(Clock::time_point deadline, std::chrono::milliseconds most = 1h)
-    {
-        if (closed_)
-            return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left <= 0ms)
-            return false;
-        pollfd ready{keyboard_, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(std::min(left, most).count())) <= 0)
-            return false;
-        char chunk[4096];
-        const ssize_t got = read(keyboard_, chunk, sizeof chunk);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            return false;
-        if (got <= 0) { // EIO: the last of them has closed the terminal
-            closed_ = true;
-            return false;
-        }
-        screen_.feed({chunk, static_cast<std::size_t>(got)});
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int keyboard_ = -1;
-    bool closed_ = false;
-    Screen screen_;
+    testing_support::PseudoTerminal terminal_;
+    // Brought up to date with the terminal's output when it is looked at.
+    mutable Screen screen_;
+    mutable std::size_t fed_ = 0; // how much of that output the screen has taken
     std::size_t matched_ = 0;
 };
 
@@ -370,7 +310,7 @@ TEST(WineConsole, RicercaZeroDropsWhatWasTypedAhead)
                                pause_text()))
         << console;
     console.type("x");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 // Without a discard, what is typed ahead on one line answers the prompts that follow, at once.
@@ -385,7 +325,37 @@ TEST(WineConsole, SommaSuccessioneTakesAnswersTypedAheadOnOneLine)
                                "La SOMMA dei valori della SUCCESSIONE e': 22\n" + pause_text()))
         << console;
     console.type("x");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
+}
+
+// An empty line typed at a prompt is white space before the entry, not the end of the input: the
+// program goes on waiting for a number, with and without the discard.
+TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
+{
+    Console summing(program_path("somma_successione"));
+    ASSERT_TRUE(summing.expect(size_prompt)) << summing;
+    summing.type("\r");
+    EXPECT_TRUE(summing.keeps_waiting(1s)) << summing;
+    summing.type("\r1\r");
+    // (A prompt's closing blank is no longer on the screen once the cursor has left its line.)
+    ASSERT_TRUE(summing.expect("\n1\n" + value_prompt)) << summing;
+    summing.type("\r");
+    EXPECT_TRUE(summing.keeps_waiting(1s)) << summing;
+    summing.type("4\r");
+    ASSERT_TRUE(summing.expect("4\nLa SOMMA dei valori della SUCCESSIONE e': 4\n" + pause_text()))
+        << summing;
+    summing.type("x");
+    EXPECT_EQ(summing.exit_status(), 0) << summing;
+
+    Console searching(program_path("fino_a_zero"));
+    ASSERT_TRUE(searching.expect(next_prompt)) << searching;
+    searching.type("\r");
+    EXPECT_TRUE(searching.keeps_waiting(1s)) << searching;
+    searching.type("0\r");
+    ASSERT_TRUE(searching.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 1\n"))
+        << searching;
+    searching.type("x");
+    EXPECT_EQ(searching.exit_status(), 0) << searching;
 }
 
 // Keys typed while the program was not running yet, there at its first prompt, are dropped. The
@@ -407,7 +377,7 @@ TEST(WineConsole, KeysTypedBeforeTheProgramStartedAreDropped)
                                pause_text()))
         << console;
     console.type("x");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 // Ctrl-Z and Enter at a prompt end the input: the program stops there, without the pause, with
@@ -438,7 +408,7 @@ TEST_P(CtrlZTest, ThenEnterEndsTheInput)
         ASSERT_TRUE(console.expect(end.prompts[i])) << console;
         console.type(i + 1 < end.prompts.size() ? "2\r" : "\x1a\r");
     }
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
     const std::string rest = console.rest();
     EXPECT_EQ(rest.find("SOMMA"), std::string::npos) << console;
     EXPECT_EQ(rest.find(pause_text()), std::string::npos) << console;
@@ -458,7 +428,7 @@ TEST(WineConsole, PauseEndsOnOneKeyNotOnAKeyTypedAhead)
         << console;
     EXPECT_TRUE(console.keeps_waiting(1s)) << console;
     console.type("y");
-    EXPECT_EQ(console.exit_status(), 0) << console;
+    EXPECT_TRUE(ended_well(console.end())) << console;
 }
 
 } // namespace

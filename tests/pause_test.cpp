@@ -1,0 +1,303 @@
+// The final pause at a terminal, in the situations a user meets it: keys of every kind, a key
+// whose bytes come in pieces, a terminal left non-blocking by an earlier program, a stop by job
+// control and fg, hang-ups that nohup ignores, and standard output somewhere else than the
+// terminal the key comes from.
+#include "messages.h"
+#include "process.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testing_support::in_shell;
+using testing_support::Programs;
+using testing_support::PseudoTerminal;
+using testing_support::same_modes;
+
+using messages::next_prompt;
+using messages::pause_prompt;
+
+const std::string report = "La SOMMA dei valori della SUCCESSIONE e: 0\r\n\r\n";
+
+std::vector<std::string> fino_a_zero() { return Programs::current().command("fino_a_zero"); }
+
+// What the keyboard side sees after the program: the shell reads one line, typed once the pause
+// has ended, and shows it in brackets. Bytes of the key left behind by the pause would show there.
+const char* const then_read_a_line = "\"$@\"; IFS= read -r line; printf '[%s]' \"$line\"";
+
+struct Key {
+    const char* name;
+    std::vector<std::string> pieces; // typed one after another, a few milliseconds apart
+};
+
+const Key keys[] = {
+    {"a letter", {"x"}},
+    {"Enter", {"\r"}},
+    {"blank", {" "}},
+    {"Ctrl-C", {"\x03"}},
+    {"Ctrl-Z", {"\x1a"}},
+    {"Ctrl-\\", {"\x1c"}},
+    {"Ctrl-D", {"\x04"}},
+    {"Ctrl-S", {"\x13"}},
+    {"Ctrl-Q", {"\x11"}},
+    {"Ctrl-V", {"\x16"}},
+    {"Backspace", {"\x7f"}},
+    {"Escape", {"\x1b"}},
+    {"up arrow", {"\x1b[A"}},
+    {"F1", {"\x1bOP"}},
+    {"F5", {"\x1b[15~"}},
+    {"e grave, UTF-8", {"\xc3\xa8"}},
+    {"euro sign, UTF-8", {"\xe2\x82\xac"}},
+    {"up arrow in pieces", {"\x1b", "[", "A"}},
+    {"F5 in pieces", {"\x1b[", "15", "~"}},
+    {"F1 in pieces", {"\x1b", "OP"}},
+    {"e grave in pieces", {"\xc3", "\xa8"}},
+    {"euro sign in pieces", {"\xe2", "\x82", "\xac"}},
+};
+
+// Any one key ends the pause, without echo, and takes all of its bytes with it: nothing of it is
+// left for whatever reads the terminal next.
+TEST(Pause, AnyKeyEndsItAndIsTakenWhole)
+{
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        PseudoTerminal terminal(in_shell(then_read_a_line, fino_a_zero()));
+        ASSERT_TRUE(terminal.expect(next_prompt));
+        const termios before = terminal.modes();
+        terminal.type("0\n");
+        ASSERT_TRUE(terminal.expect(report + pause_prompt));
+        for (const std::string& piece : key.pieces) {
+            terminal.type(piece);
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_TRUE(terminal.expect("\r\n")) << "the pause did not end";
+        std::this_thread::sleep_for(100ms); // for bytes of the key that the pause did not take
+        terminal.type("end\n");
+        ASSERT_TRUE(terminal.expect("[end]"))
+            << "left behind: " << testing_support::printable(terminal.rest());
+        EXPECT_EQ(terminal.output().substr(terminal.output().find(pause_prompt)),
+                  pause_prompt + "\r\nend\r\n[end]")
+            << "the key was echoed";
+        EXPECT_TRUE(same_modes(terminal.modes(), before));
+        const auto outcome = terminal.end();
+        EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    }
+}
+
+// The processor time the process has used so far, in clock ticks.
+long cpu_ticks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    // After the command's name, in parentheses: user time and system time are fields 14 and 15.
+    std::getline(stat, field, ')');
+    long ticks = 0;
+    for (int i = 3; i <= 15 && stat >> field; ++i)
+        if (i >= 14)
+            ticks += std::stol(field);
+    return ticks;
+}
+
+// An earlier program left the terminal non-blocking (the flag belongs to the terminal's open
+// file, which the shell and the program share): the pause waits for the key all the same, and
+// waits without using the processor.
+TEST(Pause, WaitsOnATerminalLeftNonBlocking)
+{
+    PseudoTerminal terminal(fino_a_zero(),
+                            [](const char*) { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); });
+    ASSERT_TRUE(terminal.expect(next_prompt));
+    terminal.type("0\n");
+    ASSERT_TRUE(terminal.expect(report + pause_prompt));
+    const long ticks_before = cpu_ticks(terminal.pid());
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(terminal.end(0ms).timed_out) << "the pause ended with no key";
+    EXPECT_LT(cpu_ticks(terminal.pid()) - ticks_before, sysconf(_SC_CLK_TCK) / 10)
+        << "it spins while it waits";
+    terminal.type("x");
+    const auto outcome = terminal.end();
+    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_EQ(terminal.rest(), "\r\n");
+}
+
+// nohup starts the program with hang-ups ignored; the pause must not make them end it.
+TEST(Pause, AHangUpIgnoredBeforehandStaysIgnored)
+{
+    PseudoTerminal terminal(fino_a_zero(), [](const char*) { signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(terminal.expect(next_prompt));
+    terminal.type("0\n");
+    ASSERT_TRUE(terminal.expect(report + pause_prompt));
+    terminal.send_signal(SIGHUP);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(terminal.end(0ms).timed_out) << "the hang-up ended the program";
+    terminal.type("x");
+    const auto outcome = terminal.end();
+    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+}
+
+// A shell with job control runs the program; the test stops it during the pause and the user
+// types fg. Bash (without line editing) puts its own modes back on the terminal when a job
+// stops; dash does not, so there the terminal shows what the program left while stopped.
+struct Stop {
+    const char* shell;
+    int signal_number;
+};
+
+const Stop stops[] = {
+    {"bash", SIGTSTP},
+    {"bash", SIGSTOP},
+    {"dash", SIGTSTP},
+    {"dash", SIGSTOP},
+};
+
+// An interactive shell, its prompt "sh$ ".
+std::vector<std::string> interactive(const std::string& shell)
+{
+    if (shell == "bash")
+        return {"/usr/bin/env", "PS1=sh$ ", "bash", "--norc", "--noprofile", "--noediting", "-i"};
+    return {"/usr/bin/env", "PS1=sh$ ", "dash", "-i"};
+}
+
+bool pause_modes(const termios& modes) { return (modes.c_lflag & (ECHO | ICANON | ISIG)) == 0; }
+
+TEST(Pause, IsSetAgainAfterAStopAndFg)
+{
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(std::string(stop.shell) + ", " + strsignal(stop.signal_number));
+        // The command's words reach the shell in the environment, whatever bytes they hold.
+        std::vector<std::string> shell = interactive(stop.shell);
+        std::string typed;
+        for (const std::string& word : fino_a_zero()) {
+            const std::string name = "WORD" + std::to_string(typed.size());
+            shell.insert(shell.begin() + 1, name);
+            shell[1].append("=").append(word);
+            typed += "\"$" + name + "\" ";
+        }
+        PseudoTerminal terminal(shell);
+        ASSERT_TRUE(terminal.expect("sh$ "));
+        const termios user_modes = terminal.modes();
+        terminal.type(typed + "\n");
+        ASSERT_TRUE(terminal.expect(next_prompt));
+        terminal.type("0\n");
+        ASSERT_TRUE(terminal.expect(report + pause_prompt));
+        ASSERT_TRUE(pause_modes(terminal.modes()));
+
+        // The program's process group is the terminal's foreground one.
+        const pid_t job = tcgetpgrp(terminal.keyboard());
+        kill(-job, stop.signal_number);
+        ASSERT_TRUE(terminal.expect("Stopped"));
+        ASSERT_TRUE(terminal.expect("sh$ "));
+        if (stop.signal_number == SIGTSTP) { // SIGSTOP cannot be caught
+            EXPECT_TRUE(same_modes(terminal.modes(), user_modes))
+                << "stopped with the pause's modes on the terminal";
+        }
+
+        terminal.type("fg\n");
+        std::this_thread::sleep_for(300ms);
+        terminal.rest(); // what the shell wrote as it brought the job back
+        EXPECT_TRUE(pause_modes(terminal.modes())) << "continued without the pause's modes";
+        const std::size_t before_key = terminal.output().size();
+        terminal.type("x");
+        ASSERT_TRUE(terminal.expect("sh$ ", 3s)) << "one key did not end the pause";
+        EXPECT_EQ(terminal.output().substr(before_key), "\r\nsh$ ") << "the key was echoed";
+        EXPECT_TRUE(same_modes(terminal.modes(), user_modes));
+        terminal.type("exit\n");
+        EXPECT_TRUE(terminal.end().exited);
+    }
+}
+
+// Standard output not a terminal (a file): nobody sees a prompt there, so there is no pause,
+// and nothing of it is in the file. (somma_successione keeps what was typed ahead.)
+TEST(Pause, NoneWhenOutputIsAFile)
+{
+    char path[] = "/tmp/pause_test_out_XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    PseudoTerminal terminal(Programs::current().command("somma_successione"),
+                            [file](const char*) { dup2(file, 1); });
+    close(file);
+    terminal.type("1\n5\n");
+    const auto outcome = terminal.end();
+    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << "it waited";
+    std::ifstream written(path);
+    const std::string text{std::istreambuf_iterator<char>(written), {}};
+    unlink(path);
+    EXPECT_EQ(text, messages::size_prompt + messages::value_prompt +
+                        "La SOMMA dei valori della SUCCESSIONE e': 5\n");
+}
+
+// Standard output the same terminal, opened again for writing only: the key is still read from
+// standard input, and the pause is as usual.
+TEST(Pause, OutputTheSameTerminalOpenedForWritingOnly)
+{
+    PseudoTerminal terminal(fino_a_zero(), [](const char* path) {
+        const int write_only = open(path, O_WRONLY);
+        dup2(write_only, 1);
+        close(write_only);
+    });
+    ASSERT_TRUE(terminal.expect(next_prompt));
+    const termios before = terminal.modes();
+    terminal.type("0\n");
+    ASSERT_TRUE(terminal.expect(report + pause_prompt));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(terminal.end(0ms).timed_out) << "the pause ended with no key";
+    terminal.type("x");
+    const auto outcome = terminal.end();
+    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_EQ(terminal.rest(), "\r\n");
+    EXPECT_TRUE(same_modes(terminal.modes(), before));
+}
+
+// Standard input and output on two different terminals: the prompt goes to the one, the key
+// comes from the other, whose modes the pause sets and puts back.
+TEST(Pause, InputAndOutputOnTwoTerminals)
+{
+    int screen = -1;
+    int screen_terminal = -1;
+    ASSERT_EQ(openpty(&screen, &screen_terminal, nullptr, nullptr, nullptr), 0);
+    PseudoTerminal keyboard(fino_a_zero(),
+                            [screen_terminal](const char*) { dup2(screen_terminal, 1); });
+    close(screen_terminal);
+    std::string shown;
+    const auto read_screen_until = [&](const std::string& text) {
+        for (pollfd ready{screen, POLLIN, 0};
+             shown.find(text) == std::string::npos && poll(&ready, 1, 10'000) == 1;) {
+            char chunk[4096];
+            const ssize_t got = read(screen, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            shown.append(chunk, static_cast<std::size_t>(got));
+        }
+        return shown.find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(read_screen_until(next_prompt));
+    const termios before = keyboard.modes();
+    keyboard.type("0\n");
+    ASSERT_TRUE(read_screen_until(pause_prompt));
+    EXPECT_TRUE(pause_modes(keyboard.modes())) << "the pause set another terminal";
+    keyboard.type("x");
+    const auto outcome = keyboard.end();
+    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_TRUE(same_modes(keyboard.modes(), before));
+    EXPECT_EQ(keyboard.rest(), "0\r\n") << "only the answer is echoed where it is typed";
+    close(screen);
+}
+
+} // namespace
