@@ -42,63 +42,6 @@ std::vector<std::string> reference_command(std::string_view program)
     return {std::string(REFERENCE_PROGRAMS) + "/" + std::string(program)};
 }
 
-// A file of our own, gone from the directory as soon as it is made.
-class Scratch
-{
-  public:
-    Scratch()
-    {
-        const char* folder = std::getenv("TMPDIR");
-        std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                           "/differential-XXXXXX";
-        fd_ = mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            throw std::runtime_error("mkostemp: " + std::string(std::strerror(errno)));
-        unlink(name.c_str());
-    }
-    ~Scratch() { close(fd_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    int fd() const { return fd_; }
-
-    void write_all(std::string_view bytes)
-    {
-        for (std::size_t at = 0; at < bytes.size();) {
-            const ssize_t put =
-                pwrite(fd_, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
-            if (put <= 0)
-                throw std::runtime_error("pwrite: " + std::string(std::strerror(errno)));
-            at += static_cast<std::size_t>(put);
-        }
-    }
-    std::string read_all() const
-    {
-        std::string bytes;
-        char chunk[65536];
-        for (ssize_t got;
-             (got = pread(fd_, chunk, sizeof chunk, static_cast<off_t>(bytes.size()))) > 0;)
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        return bytes;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
-// Standard input a regular file, so that every read but the last fills the program's buffer and
-// the buffer's edges fall where the input was laid out; standard output and error files too.
-Outcome run_from_file(const std::vector<std::string>& command, std::string_view input)
-{
-    Scratch in, out, err;
-    in.write_all(input);
-    const pid_t pid = testing_support::spawn(command, in.fd(), out.fd(), err.fd());
-    Outcome outcome = testing_support::wait_for_end(pid, time_limit);
-    outcome.out = out.read_all();
-    outcome.err = err.read_all();
-    return outcome;
-}
-
 // The bytes around `at`, readable in a failure message.
 std::string excerpt(std::string_view bytes, std::size_t at)
 {
@@ -127,7 +70,7 @@ enum class Feed { file, pipe };
 void expect_same(std::string_view program, const std::string& input, Feed feed = Feed::file)
 {
     const auto start = [&](const std::vector<std::string>& command) {
-        return feed == Feed::file ? run_from_file(command, input)
+        return feed == Feed::file ? testing_support::run_from_file(command, input, time_limit)
                                   : testing_support::run(command, input, time_limit);
     };
     const Outcome here = start(reference_command(program));

@@ -1,7 +1,7 @@
-// Standard input whose reads fail with something other than "try again": a directory, a
-// descriptor that is not open, one open for writing only. That is the end of the input: the
-// program ends at once with status 0, after the prompt it was answering, and does not spin on
-// the failed read until it is killed.
+// Standard input whose reads fail with something other than "try again": a directory, or a
+// descriptor open for writing only (one not open at all is in transcript_test). That is the end of
+// the input: the program ends at once with status 0, after the prompt it was answering, and does
+// not spin on the failed read until it is killed.
 #include "messages.h"
 #include "process.h"
 
@@ -36,7 +36,6 @@ struct FailingInput {
 
 const FailingInput failing_inputs[] = {
     {"a directory", "exec \"$@\" </"},
-    {"closed", "exec \"$@\" <&-"},
     {"open for writing only", "exec \"$@\" 0>/dev/null"},
 };
 
@@ -48,10 +47,7 @@ TEST(FailingInput, EndsTheProgramAtOnce)
             std::vector<std::string> command = Programs::current().command(program.name);
             command.insert(command.begin(), {"/bin/sh", "-c", input.redirection, "sh"});
             const Outcome outcome = testing_support::run(command, "", 10s);
-            ASSERT_FALSE(outcome.timed_out) << "still running after 10 s";
-            EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal;
-            EXPECT_EQ(outcome.exit_status, 0);
-            EXPECT_EQ(outcome.err, "");
+            ASSERT_TRUE(testing_support::ended_well(outcome));
             EXPECT_EQ(outcome.out, program.written);
         }
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -167,6 +168,41 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
                       std::to_string(values + 1) + "\n" +
                       "La SOMMA dei valori della SUCCESSIONE e: " + std::to_string(sum) + "\n\n")
             << "seed " << seed;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// From a file, every read fills the program's 64 KiB buffer. Here the first read ends just after
+// the "5" of a line "5 0": fino_a_zero must still know, in the next read, that the line was begun,
+// and drop its " 0" (taking it would end the sequence one value early).
+TEST(FromAFile, ALineBegunAtTheEndOfAReadIsDroppedAfterIt)
+{
+    constexpr std::size_t read_size = std::size_t{1} << 16;
+    for (const char* line_end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
+        std::string input;
+        std::size_t ones = 0;
+        while (input.size() + 2 * std::strlen(line_end) + 2 < read_size - 1) {
+            input += std::string("1") + line_end;
+            ++ones;
+        }
+        input.append(read_size - 1 - std::strlen(line_end) - input.size(), ' ');
+        input += line_end;
+        ASSERT_EQ(input.size(), read_size - 1);
+        input += std::string("5 0") + line_end + "4" + line_end + "0" + line_end;
+
+        const Outcome outcome =
+            testing_support::run_from_file(Programs::current().command("fino_a_zero"), input);
+        ASSERT_TRUE(ended_well(outcome));
+        const std::string report =
+            "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + std::to_string(ones + 3) +
+            "\nLa SOMMA dei valori della SUCCESSIONE e: " + std::to_string(ones + 9) + "\n\n";
+        EXPECT_TRUE(outcome.out.ends_with(next_prompt + report))
+            << "ends: " << testing_support::printable(outcome.out.substr(outcome.out.size() - 200));
     }
 }
 

@@ -98,7 +98,7 @@ TEST(Pause, AnyKeyEndsItAndIsTakenWhole)
             << "the key was echoed";
         EXPECT_TRUE(same_modes(terminal.modes(), before));
         const auto outcome = terminal.end();
-        EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+        EXPECT_TRUE(testing_support::ended_well(outcome));
     }
 }
 
@@ -133,7 +133,7 @@ TEST(Pause, WaitsOnATerminalLeftNonBlocking)
         << "it spins while it waits";
     terminal.type("x");
     const auto outcome = terminal.end();
-    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_TRUE(testing_support::ended_well(outcome));
     EXPECT_EQ(terminal.rest(), "\r\n");
 }
 
@@ -149,7 +149,7 @@ TEST(Pause, AHangUpIgnoredBeforehandStaysIgnored)
     ASSERT_TRUE(terminal.end(0ms).timed_out) << "the hang-up ended the program";
     terminal.type("x");
     const auto outcome = terminal.end();
-    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_TRUE(testing_support::ended_well(outcome));
 }
 
 // A shell with job control runs the program; the test stops it during the pause and the user
@@ -235,7 +235,7 @@ TEST(Pause, NoneWhenOutputIsAFile)
     close(file);
     terminal.type("1\n5\n");
     const auto outcome = terminal.end();
-    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0) << "it waited";
+    EXPECT_TRUE(testing_support::ended_well(outcome)) << "it waited";
     std::ifstream written(path);
     const std::string text{std::istreambuf_iterator<char>(written), {}};
     unlink(path);
@@ -260,7 +260,7 @@ TEST(Pause, OutputTheSameTerminalOpenedForWritingOnly)
     ASSERT_TRUE(terminal.end(0ms).timed_out) << "the pause ended with no key";
     terminal.type("x");
     const auto outcome = terminal.end();
-    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_TRUE(testing_support::ended_well(outcome));
     EXPECT_EQ(terminal.rest(), "\r\n");
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
@@ -294,7 +294,7 @@ TEST(Pause, InputAndOutputOnTwoTerminals)
     EXPECT_TRUE(pause_modes(keyboard.modes())) << "the pause set another terminal";
     keyboard.type("x");
     const auto outcome = keyboard.end();
-    EXPECT_TRUE(outcome.exited && outcome.exit_status == 0);
+    EXPECT_TRUE(testing_support::ended_well(outcome));
     EXPECT_TRUE(same_modes(keyboard.modes(), before));
     EXPECT_EQ(keyboard.rest(), "0\r\n") << "only the answer is echoed where it is typed";
     close(screen);

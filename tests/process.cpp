@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -160,6 +161,55 @@ std::string printable(std::string_view bytes, std::size_t most)
     return text;
 }
 
+namespace
+{
+
+// A file of our own, gone from the directory as soon as it is made.
+class Scratch
+{
+  public:
+    Scratch()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                           "/program-test-XXXXXX";
+        fd_ = mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            throw std::runtime_error("mkostemp: " + std::string(std::strerror(errno)));
+        unlink(name.c_str());
+    }
+    ~Scratch() { close(fd_); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    int fd() const { return fd_; }
+
+    void write_all(std::string_view bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t put =
+                pwrite(fd_, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
+            if (put <= 0)
+                throw std::runtime_error("pwrite: " + std::string(std::strerror(errno)));
+            at += static_cast<std::size_t>(put);
+        }
+    }
+    std::string read_all() const
+    {
+        std::string bytes;
+        char chunk[65536];
+        for (ssize_t got;
+             (got = pread(fd_, chunk, sizeof chunk, static_cast<off_t>(bytes.size()))) > 0;)
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        return bytes;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+} // namespace
+
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
 {
     std::vector<char*> args = argv_of(command);
@@ -264,6 +314,18 @@ Outcome run_on(const std::vector<std::string>& command, std::optional<std::strin
 }
 
 } // namespace
+
+Outcome run_from_file(const std::vector<std::string>& command, std::string_view input,
+                      std::chrono::milliseconds limit)
+{
+    Scratch in, out, err;
+    in.write_all(input);
+    const pid_t pid = spawn(command, in.fd(), out.fd(), err.fd());
+    Outcome outcome = wait_for_end(pid, limit);
+    outcome.out = out.read_all();
+    outcome.err = err.read_all();
+    return outcome;
+}
 
 Outcome run(const std::vector<std::string>& command, std::string_view input,
             std::chrono::milliseconds limit, std::size_t most_output)

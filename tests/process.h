@@ -50,6 +50,12 @@ struct Programs {
 Outcome run(const std::vector<std::string>& command, std::string_view input,
             std::chrono::milliseconds limit = 20s, std::size_t most_output = std::size_t{1} << 30);
 
+// Runs the command with `input` in a regular file as its standard input, so that every read but
+// the last fills the program's buffer and the buffer's edges fall where the input was laid out;
+// standard output and error are files too. Kills it after `limit`.
+Outcome run_from_file(const std::vector<std::string>& command, std::string_view input,
+                      std::chrono::milliseconds limit = 20s);
+
 // Runs the command with its standard input closed from the start: descriptor 0 is not open in
 // it at all.
 Outcome run_with_input_closed(const std::vector<std::string>& command,
