@@ -50,8 +50,9 @@ extern "C" void restore_terminal_and_end(int signal_number)
     std::raise(signal_number); // delivered with its default action once this handler returns
 }
 
-// Ctrl-Z, or kill -TSTP: the terminal is as the user had it while the program is stopped. Once it
-// is continued, continue_pause sets the pause's modes again.
+// A stop from outside, kill -TSTP (during the pause Ctrl-Z is a key like any other): the terminal
+// is as the user had it while the program is stopped. Once it is continued, continue_pause sets
+// the pause's modes again.
 extern "C" void restore_terminal_and_stop(int signal_number)
 {
     const int saved_errno = errno;
