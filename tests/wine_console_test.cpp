@@ -345,7 +345,7 @@ TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
     ASSERT_TRUE(summing.expect("4\nLa SOMMA dei valori della SUCCESSIONE e': 4\n" + pause_text()))
         << summing;
     summing.type("x");
-    EXPECT_EQ(summing.exit_status(), 0) << summing;
+    EXPECT_TRUE(ended_well(summing.end())) << summing;
 
     Console searching(program_path("fino_a_zero"));
     ASSERT_TRUE(searching.expect(next_prompt)) << searching;
@@ -355,7 +355,7 @@ TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
     ASSERT_TRUE(searching.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 1\n"))
         << searching;
     searching.type("x");
-    EXPECT_EQ(searching.exit_status(), 0) << searching;
+    EXPECT_TRUE(ended_well(searching.end())) << searching;
 }
 
 // Keys typed while the program was not running yet, there at its first prompt, are dropped. The
