@@ -107,7 +107,12 @@ std::vector<std::string> Programs::command(std::string_view name) const
 
 Programs& Programs::current()
 {
-    static Programs programs;
+    // This build's programs unless told otherwise, so that a test started by hand needs no flags.
+    static Programs programs = [] {
+        Programs here;
+        here.directory = BUILD_PROGRAMS_DIR;
+        return here;
+    }();
     return programs;
 }
 

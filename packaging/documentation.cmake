@@ -1,0 +1,57 @@
+# What goes with the programs besides the README: the licence, the manual pages in English and in
+# Italian, and for the Debian package its copyright file and changelog (DEBIAN_PACKAGE).
+
+option(DEBIAN_PACKAGE "Lay out the licence and the changelog as a Debian package has them (the deb preset)" OFF)
+if(WIN32)
+    # Beside the programs in the ZIP, named so that a double click opens it.
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${DOC_DESTINATION} RENAME LICENSE.txt)
+    return()
+endif()
+if(NOT DEBIAN_PACKAGE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${DOC_DESTINATION})
+endif()
+
+# Debian wants manual pages and changelogs compressed with gzip -9n: no name, no time stamp.
+find_program(GZIP gzip REQUIRED)
+set(compressed_files)
+# compress(SOURCE OUTPUT): OUTPUT (a path in the build tree, ending in .gz) made from SOURCE.
+function(compress source output)
+    string(REGEX REPLACE "\\.gz$" "" plain ${output})
+    add_custom_command(OUTPUT ${output}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+                       COMMAND ${GZIP} -9nf ${plain}
+                       DEPENDS ${source} VERBATIM)
+    set(compressed_files ${compressed_files} ${output} PARENT_SCOPE)
+endfunction()
+
+# man finds the Italian pages under an Italian locale (LANG=it_IT.UTF-8) in man/it/man1.
+foreach(program IN LISTS PROGRAMS)
+    foreach(language IN ITEMS "" it)
+        set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${language}/man1/${program}.1.gz)
+        compress(${PROJECT_SOURCE_DIR}/man/${language}/${program}.1 ${page})
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+    endforeach()
+endforeach()
+
+if(DEBIAN_PACKAGE)
+    # The machine-readable copyright file, with the licence's own text (LICENSE, from its
+    # permission notice on) as Debian writes a long text: each line indented, empty ones as " .".
+    string(REGEX REPLACE "^Copyright \\(c\\) " "" COPYRIGHT_HOLDERS "${COPYRIGHT_LINE}")
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+    string(REGEX REPLACE "^.*\nPermission" "Permission" license "${license}")
+    string(REGEX REPLACE "\n$" "" license "${license}")
+    string(REPLACE "\n\n" "\n.\n" license "${license}")
+    string(REPLACE "\n" "\n " license "${license}")
+    set(LICENSE_TEXT " ${license}")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright DESTINATION ${DOC_DESTINATION})
+    # A native package (its version has no Debian revision): the changelog is changelog.gz.
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.in @ONLY)
+    compress(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.in
+             ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${DOC_DESTINATION})
+endif()
+
+add_custom_target(documentation ALL DEPENDS ${compressed_files})
