@@ -197,14 +197,15 @@ const std::string& pause_text()
     return text;
 }
 
-// Wine's console on a terminal of its own, with `cmd /c LINE` running in it. The terminal is wide
-// enough that no line of a dialogue wraps, and Ctrl-Z is not its suspend key (stty susp undef):
-// otherwise the terminal would take it, and the console would never see it.
+// Wine's console on a terminal of its own, with `cmd /c` and the given words running in it. The
+// terminal is wide enough that no line of a dialogue wraps, and Ctrl-Z is not its suspend key (stty
+// susp undef): otherwise the terminal would take it, and the console would never see it.
 class Console
 {
   public:
-    explicit Console(const std::string& line)
-        : terminal_(command_of(line), disable_suspend_key, 400, 40)
+    explicit Console(const std::string& line) : Console(std::vector<std::string>{line}) {}
+    explicit Console(const std::vector<std::string>& words)
+        : terminal_(command_of(words), disable_suspend_key, 400, 40)
     {
     }
 
@@ -266,10 +267,11 @@ class Console
     }
 
   private:
-    static std::vector<std::string> command_of(const std::string& line)
+    static std::vector<std::string> command_of(const std::vector<std::string>& words)
     {
         std::vector<std::string> command = Programs::current().launcher;
-        command.insert(command.end(), {"cmd", "/c", line});
+        command.insert(command.end(), {"cmd", "/c"});
+        command.insert(command.end(), words.begin(), words.end());
         return command;
     }
 
@@ -352,7 +354,10 @@ TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
     searching.type("\r");
     EXPECT_TRUE(searching.keeps_waiting(1s)) << searching;
     searching.type("0\r");
-    ASSERT_TRUE(searching.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 1\n"))
+    // The key only once the pause is there: one typed before it would be dropped with the rest.
+    ASSERT_TRUE(searching.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 1\n"
+                                 "La SOMMA dei valori della SUCCESSIONE e: 0\n\n" +
+                                 pause_text()))
         << searching;
     searching.type("x");
     EXPECT_TRUE(ended_well(searching.end())) << searching;
@@ -364,7 +369,8 @@ TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
 // then what is typed waits in the terminal, where no program can drop it.
 TEST(WineConsole, KeysTypedBeforeTheProgramStartedAreDropped)
 {
-    Console console("PAUSE & " + program_path("ricerca_zero"));
+    // Words of their own, so that Wine quotes the program's path alone, should it hold a blank.
+    Console console({"PAUSE", "&", program_path("ricerca_zero")});
     ASSERT_TRUE(console.expect(pause_text())) << console;
     // The key ends PAUSE; the size and the value wait in the console's input for the program.
     console.type("k2\r0\r");
