@@ -10,7 +10,9 @@ namespace console
 
 namespace
 {
-std::int32_t ask(std::string_view prompt, bool fresh)
+// Kept out of line: inlined into ask, it would make every call of the fast way save the registers
+// that only this slow way needs.
+[[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {
         write(prompt);
