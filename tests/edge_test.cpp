@@ -2,6 +2,7 @@
 // byte around the end of a full read, and every prompt split at every byte by the end of the
 // output buffer. What must come out is worked out from how the test built the bytes.
 #include "console.h"
+#include "entry_trace.h"
 #include "input.h"
 #include "messages.h"
 #include "output.h"
@@ -49,23 +50,7 @@ std::string entries(const std::string& input, bool discard)
     File file{input};
     std::vector<char> buffer(read_size + 1);
     console::Reader in(fill_as_a_file, &file, buffer.data(), read_size);
-    std::string trace;
-    for (std::size_t guard = 0; guard <= input.size(); ++guard) {
-        if (discard)
-            in.take_rest_of_line();
-        std::int32_t value = 0;
-        switch (in.read_integer(value)) {
-        case Entry::number:
-            trace += std::to_string(value) + " ";
-            break;
-        case Entry::bad:
-            trace += "bad ";
-            break;
-        case Entry::end:
-            return trace + "end";
-        }
-    }
-    return trace + "spins";
+    return testing_support::trace_entries(in, input.size() + 1, discard);
 }
 
 // One line's worth of input, and what reading it and the two lines after it ("3\n8\n") gives,

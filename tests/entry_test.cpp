@@ -3,6 +3,7 @@
 #include "console.h"
 #include "decimal.h"
 #include "entry_fast.h"
+#include "entry_trace.h"
 #include "reader.h"
 
 #include <gtest/gtest.h>
@@ -41,21 +42,7 @@ std::string entries(const std::string& input, std::size_t chunk, std::size_t cap
     Bytes bytes{input, chunk};
     std::string buffer(capacity + 1, '\0');
     console::Reader in(fill_from_bytes, &bytes, buffer.data(), capacity);
-    std::string trace;
-    for (int guard = 0; guard < 1000; ++guard) {
-        std::int32_t value = 0;
-        switch (in.read_integer(value)) {
-        case Entry::number:
-            trace += std::to_string(value) + " ";
-            break;
-        case Entry::bad:
-            trace += "bad ";
-            break;
-        case Entry::end:
-            return trace + "end";
-        }
-    }
-    return trace + "spins";
+    return testing_support::trace_entries(in, 1000);
 }
 
 struct Case {
