@@ -5,6 +5,8 @@
 #include "output.h"
 #include "platform.h"
 
+#include <atomic>
+
 namespace console
 {
 
@@ -37,7 +39,13 @@ std::int32_t ask(std::string_view prompt)
     // the entry is in the input buffer. Nothing can wait between the two, so the prompt may go
     // into the buffer after the entry is taken.
     std::int32_t value = 0;
-    if (output::has_room(prompt) && input::standard_input.scan_in_place(value)) {
+    if (!output::has_room(prompt))
+        return ask(prompt, false);
+    // The fence makes the compiler read the buffer's length again after the scan rather than keep
+    // it, and its sum with the prompt's size, in registers through the scan: two registers that
+    // the call would otherwise save and restore on every question.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (input::standard_input.scan_in_place(value)) {
         output::append(prompt);
         return value;
     }
