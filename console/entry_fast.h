@@ -159,12 +159,10 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 #endif
 }
 
-// A number of nine or ten digits is its first eight and the one or two after them: the weights
-// of those three parts, by how many digits follow the first eight.
-struct DigitsAfterEight {
-    std::uint32_t first_eight, ninth, tenth;
-};
-inline constexpr DigitsAfterEight digits_after_eight[3] = {{1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
+inline std::uint32_t digit_value(char digit)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(digit) - '0');
+}
 
 // Takes the entry at `at` if it is plain: white space, then an optional sign and one to ten digits
 // whose number lies in the 32-bit range, then a byte that is not a digit, with at least 17 bytes
@@ -194,19 +192,15 @@ inline constexpr DigitsAfterEight digits_after_eight[3] = {{1, 0, 0}, {10, 1, 0}
             return nullptr;
         magnitude = digits_value(at + (least - 1), length - (least - 1));
     } else {
-        // Eight bytes or more: eight digits, and after them up to two from the next word.
-        const std::uint64_t tail = load_little_endian(at + 8);
-        length = 8 + bytes_before_mark(non_digit_marks(tail));
+        // Eight bytes or more: seven to ten digits, the next word telling where they end. They are
+        // their number less the last two digits, converted as a shorter entry is, and those two.
+        length = 8 + bytes_before_mark(non_digit_marks(load_little_endian(at + 8)));
         const std::size_t digits = length - (least - 1);
         if (least > 2 || digits > 10)
             return nullptr;
-        const std::size_t after_eight = digits > 8 ? digits - 8 : 0;
-        const DigitsAfterEight weights = digits_after_eight[after_eight];
-        const std::uint64_t rest = tail >> (8 * (least - 1));
-        magnitude = std::uint64_t{digits_value(at + (least - 1), digits - after_eight)} *
-                        weights.first_eight +
-                    ((rest & 0xff) ^ '0') * weights.ninth +
-                    ((rest >> 8 & 0xff) ^ '0') * weights.tenth;
+        const char* const last_two = at + length - 2;
+        magnitude = std::uint64_t{digits_value(at + (least - 1), digits - 2)} * 100 +
+                    digit_value(last_two[0]) * 10 + digit_value(last_two[1]);
         // The magnitude may reach 2^31 only for a negative number.
         if (magnitude > 2147483647U + std::uint64_t{first.negate != 0})
             return nullptr;
