@@ -12,9 +12,9 @@ namespace console
 
 namespace
 {
-// The slow way of a question: the prompt written, the discard of ask_fresh, and the entry read
-// through the grammar where the fast scan does not take it, until an entry is a number.
-std::int32_t ask(std::string_view prompt, bool fresh)
+// Kept out of line: inlined into ask, it would make every call of the fast way save the registers
+// that only this slow way needs.
+[[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {
         write(prompt);
