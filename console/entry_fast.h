@@ -159,9 +159,9 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 #endif
 }
 
-inline std::uint32_t digit_value(char digit)
+inline std::uint64_t digit_value(char digit)
 {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(digit) - '0');
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(digit) - '0');
 }
 
 // Takes the entry at `at` if it is plain: white space, then an optional sign and one to ten digits
