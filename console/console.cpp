@@ -12,8 +12,8 @@ namespace console
 
 namespace
 {
-// Kept out of line: inlined into ask, it would make every call of the fast way save the registers
-// that only this slow way needs.
+// Kept out of line: inlined into ask, as GCC for aarch64 would, it would make every call of the
+// fast way save the registers that only this slow way needs.
 [[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {

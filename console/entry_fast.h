@@ -159,6 +159,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 #endif
 }
 
+// The value of a digit, as the width of the sums it goes into.
 inline std::uint64_t digit_value(char digit)
 {
     return static_cast<std::uint64_t>(static_cast<unsigned char>(digit) - '0');
