@@ -3,6 +3,7 @@
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
+import { gzipSync } from "node:zlib";
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -14,8 +15,9 @@ const TYPES = {
 };
 
 // Resolves to {url, faults, close()} once listening on a free port of 127.0.0.1.
-// faults: a Map from a path ("/page.js") to {status, type, delay, body}.
-export async function startServer(root) {
+// faults: a Map from a path ("/page.js") to {status, type, delay, body}. With compress, files go
+// gzipped to a browser that takes it, as most hosts send them.
+export async function startServer(root, { compress = false } = {}) {
   const faults = new Map();
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -33,7 +35,13 @@ export async function startServer(root) {
       }
     }
     status ??= 200;
+    const headers = {};
+    if (compress && /gzip/.test(request.headers["accept-encoding"] ?? "")) {
+      body = gzipSync(body ?? "");
+      headers["Content-Encoding"] = "gzip";
+    }
     response.writeHead(status, {
+      ...headers,
       "Content-Type":
         fault.type ??
         (status === 200
