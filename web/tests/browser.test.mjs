@@ -1053,6 +1053,10 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         );
         assert.match(await status(page), /page\.js.*JavaScript/);
         assert.ok(await page.locator("#ricomincia").isDisabled());
+        assert.equal(
+          await page.locator("#console").getAttribute("data-stato"),
+          "errore",
+        );
         await page.close();
       } finally {
         host.faults.clear();
