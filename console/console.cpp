@@ -5,16 +5,14 @@
 #include "output.h"
 #include "platform.h"
 
-#include <atomic>
-
 namespace console
 {
 
 namespace
 {
-// Kept out of line: inlined into ask, as GCC for aarch64 would, it would make every call of the
-// fast way save the registers that only this slow way needs.
-[[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
+// Writes the prompt and reads an entry after it until one is a number. The prompt goes into the
+// output buffer, which is written out only before a read that may wait (input.cpp).
+std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {
         write(prompt);
@@ -33,24 +31,7 @@ namespace
 }
 } // namespace
 
-std::int32_t ask(std::string_view prompt)
-{
-    // The usual case of a long piped run, taken first: the prompt fits in the output buffer and
-    // the entry is in the input buffer. Nothing can wait between the two, so the prompt may go
-    // into the buffer after the entry is taken.
-    std::int32_t value = 0;
-    if (!output::has_room(prompt))
-        return ask(prompt, false);
-    // The fence makes the compiler read the buffer's length again after the scan rather than keep
-    // it, and its sum with the prompt's size, in registers through the scan: two registers that
-    // the call would otherwise save and restore on every question.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (input::standard_input.scan_in_place(value)) {
-        output::append(prompt);
-        return value;
-    }
-    return ask(prompt, false);
-}
+std::int32_t ask(std::string_view prompt) { return ask(prompt, false); }
 
 std::int32_t ask_fresh(std::string_view prompt) { return ask(prompt, true); }
 
@@ -62,7 +43,7 @@ void pause()
     // The key that ends the pause is one pressed after the result is on screen, not one typed
     // ahead of it.
     if (input::is_terminal())
-        input::drop_typed_ahead();
+        input::discard_typed_ahead();
     platform::wait_for_key();
     output::flush();
 }
