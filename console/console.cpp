@@ -5,14 +5,18 @@
 #include "output.h"
 #include "platform.h"
 
+#include <atomic>
+
 namespace console
 {
 
 namespace
 {
-// Writes the prompt and reads an entry after it until one is a number. The prompt goes into the
-// output buffer, which is written out only before a read that may wait (input.cpp).
-std::int32_t ask(std::string_view prompt, bool fresh)
+// The slow path of a question: writes the prompt, then for ask_fresh the input discard, and reads
+// an entry, again until the entry is a number. Kept out of line: inlined into ask, as GCC
+// for aarch64 would, it would make every call of the fast path save the registers that only this
+// slow path needs.
+[[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {
         write(prompt);
@@ -31,7 +35,24 @@ std::int32_t ask(std::string_view prompt, bool fresh)
 }
 } // namespace
 
-std::int32_t ask(std::string_view prompt) { return ask(prompt, false); }
+std::int32_t ask(std::string_view prompt)
+{
+    // The fast path, the usual case of a long piped run: the prompt fits in the output buffer and
+    // the entry is one the fast scan takes from the input buffer. Nothing can wait between the
+    // two, so the prompt may go into the buffer after the entry is taken.
+    std::int32_t value = 0;
+    if (!output::has_room(prompt))
+        return ask(prompt, false);
+    // The fence makes the compiler read the buffer's length again after the scan rather than keep
+    // it, and its sum with the prompt's size, in registers through the scan: two registers that
+    // the call would otherwise save and restore on every question.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (input::standard_input.scan_in_place(value)) {
+        output::append(prompt);
+        return value;
+    }
+    return ask(prompt, false);
+}
 
 std::int32_t ask_fresh(std::string_view prompt) { return ask(prompt, true); }
 

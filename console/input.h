@@ -57,11 +57,17 @@ class Input
     // plain and wholly buffered, the grammar otherwise.
     Entry read_integer(std::int32_t& value)
     {
-        if (const char* const after = scan_plain_entry(next_, end_, value)) {
-            next_ = after;
-            return Entry::number;
-        }
-        return take_integer(*this, value);
+        return scan_in_place(value) ? Entry::number : take_integer(*this, value);
+    }
+    // The fast scan alone: takes the next entry, as take_integer would, if it is plain and wholly
+    // buffered; otherwise takes nothing and says so.
+    [[gnu::always_inline]] bool scan_in_place(std::int32_t& value)
+    {
+        const char* const after = scan_plain_entry(next_, end_, value);
+        if (after == nullptr)
+            return false;
+        next_ = after;
+        return true;
     }
 
   private:

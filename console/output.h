@@ -24,8 +24,21 @@ inline bool has_room(std::string_view text)
 // Puts text into the buffer, which has room for it.
 inline void append(std::string_view text)
 {
-    std::memcpy(buffer.bytes + buffer.length, text.data(), text.size());
-    buffer.length += text.size();
+    char* const to = buffer.bytes + buffer.length;
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    buffer.length += size;
+    // A prompt is copied here as three blocks of 16 bytes, which overlap for one shorter than 48:
+    // a call to the library's memcpy, and its choice of a way by the size, would cost as much as
+    // the copy. (size - 16 wraps for a shorter text, which then takes memcpy.)
+    if (size - 16 > 32) {
+        std::memcpy(to, from, size);
+        return;
+    }
+    const std::size_t middle = (size - 16) / 2;
+    std::memcpy(to, from, 16);
+    std::memcpy(to + middle, from + middle, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
 }
 
 // Writes out what is buffered. When standard output is gone, nobody can follow the dialogue: the
