@@ -71,7 +71,7 @@ class Input
     }
 
   private:
-    // The byte before next_, unless nothing was taken since the buffer was filled or dropped:
+    // The byte before next_, unless nothing was taken since the buffer was filled or discarded:
     // then the one remembered from before.
     char last_taken() const { return next_ != taken_from_ ? next_[-1] : last_; }
     bool refill();

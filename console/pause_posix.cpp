@@ -101,7 +101,7 @@ void catch_signals()
     }
 }
 
-// The terminal put back as the user had it, with the pending input dropped, and the signals as
+// The terminal put back as the user had it, with the pending input discarded, and the signals as
 // they were. None of the handlers may run in between and set the pause's modes again.
 void restore_terminal_and_release_signals()
 {
@@ -160,7 +160,7 @@ void read_key()
 } // namespace
 
 // The terminal is set before the prompt is written: a key pressed as soon as the prompt is seen
-// must find it set. Then it is put back as it was, and whatever else came with the key dropped.
+// must find it set. Then it is put back as it was, and whatever else came with the key discarded.
 void wait_for_key()
 {
     if (tcgetattr(0, &user_modes) != 0)

@@ -37,7 +37,7 @@ bool pause_has_someone_to_wait_for();
 inline constexpr std::string_view pause_prompt = "Premere un tasto per continuare . . . ";
 
 // The final pause itself: waits for one key press and returns. Standard output has been written
-// out, and what was typed ahead dropped, before it is called.
+// out, and what was typed ahead discarded, before it is called.
 void wait_for_key();
 
 } // namespace console::platform
