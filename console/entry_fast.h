@@ -2,8 +2,8 @@
 // place a word at a time instead of byte by byte. Its one entry point is scan_plain_entry, at the
 // end of this file, and its one contract is the grammar's (take_integer in entry.h): an entry it
 // takes, it takes as take_integer would; every other entry it leaves to take_integer. Everything
-// above scan_plain_entry is its inside, in console::fast_scan, and nothing outside this file and
-// entry_fast_sse2.h calls it.
+// above scan_plain_entry is its inside, in console::fast_scan, called from nowhere else; the fuzz
+// target only names its two ways (Portable, Sse2) as scan_plain_entry's template argument.
 #pragma once
 
 #include "entry.h"
