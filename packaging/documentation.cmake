@@ -1,7 +1,6 @@
 # What goes with the programs besides the README: the licence, the manual pages in English and in
 # Italian, and for the Debian package its copyright file and changelog (DEBIAN_PACKAGE).
 
-option(DEBIAN_PACKAGE "Lay out the licence and the changelog as a Debian package has them (the deb preset)" OFF)
 if(WIN32)
     # Beside the programs in the ZIP, named so that a double click opens it.
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${DOC_DESTINATION} RENAME LICENSE.txt)
