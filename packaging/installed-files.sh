@@ -71,7 +71,7 @@ remove() {
     fi
     folders=$(mktemp)
     trap 'rm -f "$folders"' EXIT
-    removed=0 changed= passed_over=0
+    removed=0 changed='' passed_over=0
     while IFS=' ' read -r kind sum path; do
         [ "$kind" = file ] || continue
         if ! inside "$prefix" "$path"; then
