@@ -32,11 +32,14 @@ function(compress source output)
     set(compressed_files ${compressed_files} ${output} PARENT_SCOPE)
 endfunction()
 
-# man finds the Italian pages under an Italian locale (LANG=it_IT.UTF-8) in man/it/man1.
+# man finds the Italian pages under an Italian locale (LANG=it_IT.UTF-8) in man/it/man1. Each
+# page takes the project's version from project() here: its source says @PROJECT_VERSION@.
 foreach(program IN LISTS PROGRAMS)
     foreach(language IN ITEMS "" it)
         set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${language}/man1/${program}.1.gz)
-        compress(${PROJECT_SOURCE_DIR}/man/${language}/${program}.1 ${page})
+        configure_file(${PROJECT_SOURCE_DIR}/man/${language}/${program}.1
+                       ${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1 @ONLY)
+        compress(${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1 ${page})
         install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
     endforeach()
 endforeach()

@@ -6,7 +6,6 @@
 #include "input.h"
 #include "messages.h"
 #include "output.h"
-#include "reader.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +48,7 @@ std::string entries(const std::string& input, bool discard)
 {
     File file{input};
     std::vector<char> buffer(read_size + 1);
-    console::Reader in(fill_as_a_file, &file, buffer.data(), read_size);
+    console::input::Input in(fill_as_a_file, &file, buffer.data(), read_size);
     return testing_support::trace_entries(in, input.size() + 1, discard);
 }
 

@@ -4,7 +4,7 @@
 #include "decimal.h"
 #include "entry_fast.h"
 #include "entry_trace.h"
-#include "reader.h"
+#include "input.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ std::string entries(const std::string& input, std::size_t chunk, std::size_t cap
 {
     Bytes bytes{input, chunk};
     std::string buffer(capacity + 1, '\0');
-    console::Reader in(fill_from_bytes, &bytes, buffer.data(), capacity);
+    console::input::Input in(fill_from_bytes, &bytes, buffer.data(), capacity);
     return testing_support::trace_entries(in, 1000);
 }
 
@@ -103,7 +103,7 @@ TEST(IntegerEntry, StopsBeforeTheFirstOtherCharacter)
 {
     Bytes bytes{"-12;\n", 4096};
     char buffer[16];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
     ASSERT_EQ(in.read_integer(value), Entry::number);
     EXPECT_EQ(value, -12);
@@ -115,7 +115,7 @@ TEST(IntegerEntry, BadEntryLeavesTheStreamJustPastTheLineBreak)
 {
     Bytes bytes{"12345678901 x\nnext", 4096};
     char buffer[4];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
     ASSERT_EQ(in.read_integer(value), Entry::bad);
     EXPECT_TRUE(in.at_line_start());
@@ -126,7 +126,7 @@ TEST(IntegerEntry, EndOfInputIsFinal)
 {
     Bytes bytes{"1", 4096};
     char buffer[8];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
     ASSERT_EQ(in.read_integer(value), Entry::number);
     ASSERT_EQ(in.read_integer(value), Entry::end);
@@ -140,7 +140,7 @@ TEST(IntegerEntry, ALineOfAnyLengthNeedsNoMoreThanTheBuffer)
 {
     Bytes bytes{std::string(1'000'000, '9') + "\n5\n", 4096};
     char buffer[64];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
     EXPECT_EQ(in.read_integer(value), Entry::bad);
     ASSERT_EQ(in.read_integer(value), Entry::number);
@@ -224,7 +224,7 @@ TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)
 {
     Bytes bytes{"rest of line\nnext", 3};
     char buffer[2];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     EXPECT_TRUE(console::take_line(in));
     EXPECT_EQ(in.peek(), 'n');
     EXPECT_FALSE(console::take_line(in));
