@@ -46,8 +46,13 @@ const char* const then_read_a_line = "\"$@\"; IFS= read -r line; printf '[%s]' \
 struct Key {
     const char* name;
     std::vector<std::string> pieces; // typed one after another, a few milliseconds apart
+    // Escape alone: the pause waits a moment for the rest of a sequence that may follow.
+    bool waits_for_more = false;
 };
 
+// Every shape of key a terminal sends, whole and in pieces: one byte of each kind, escape
+// sequences whose final byte is at either end of its range, ESC and one byte (Alt and a letter),
+// and UTF-8 characters of 2, 3 and 4 bytes whose first byte is at either end of its length's range.
 const Key keys[] = {
     {"a letter", {"x"}},
     {"Enter", {"\r"}},
@@ -60,45 +65,97 @@ const Key keys[] = {
     {"Ctrl-Q", {"\x11"}},
     {"Ctrl-V", {"\x16"}},
     {"Backspace", {"\x7f"}},
-    {"Escape", {"\x1b"}},
+    {"Escape", {"\x1b"}, true},
     {"up arrow", {"\x1b[A"}},
     {"F1", {"\x1bOP"}},
     {"F5", {"\x1b[15~"}},
+    {"Shift+Insert, final byte @", {"\x1b[2@"}},
+    {"Insert, final byte ~", {"\x1b[2~"}},
+    {"Alt+x", {"\x1bx"}},
     {"e grave, UTF-8", {"\xc3\xa8"}},
     {"euro sign, UTF-8", {"\xe2\x82\xac"}},
     {"up arrow in pieces", {"\x1b", "[", "A"}},
     {"F5 in pieces", {"\x1b[", "15", "~"}},
     {"F1 in pieces", {"\x1b", "OP"}},
+    {"F1 byte by byte", {"\x1b", "O", "P"}},
+    {"Shift+Insert in pieces", {"\x1b[", "2", "@"}},
+    {"Insert in pieces", {"\x1b[2", "~"}},
+    {"Alt+x in pieces", {"\x1b", "x"}},
     {"e grave in pieces", {"\xc3", "\xa8"}},
     {"euro sign in pieces", {"\xe2", "\x82", "\xac"}},
+    {"U+0080, first of 2 bytes, in pieces", {"\xc2", "\x80"}},
+    {"U+07FF, last of 2 bytes, in pieces", {"\xdf", "\xbf"}},
+    {"U+0800, first of 3 bytes, in pieces", {"\xe0", "\xa0", "\x80"}},
+    {"U+FFFD, near the last of 3 bytes, in pieces", {"\xef", "\xbf", "\xbd"}},
+    {"U+10000, first of 4 bytes, in pieces", {"\xf0", "\x90", "\x80", "\x80"}},
+    {"U+10FFFF, last of 4 bytes, in pieces", {"\xf4", "\x8f", "\xbf", "\xbf"}},
+    {"U+1F600, 4 bytes at once", {"\xf0\x9f\x98\x80"}},
 };
 
-// Any one key ends the pause, without echo, and takes all of its bytes with it: nothing of it is
-// left for whatever reads the terminal next.
-TEST(Pause, AnyKeyEndsItAndIsTakenWhole)
+// How long the pause waits for the rest of a key that has begun. A pause that waits so long after
+// a whole key has taken it for the start of a longer one: a line typed at once after it is lost.
+constexpr auto rest_of_key_wait = 100ms;
+
+// Types the key at the pause: how long after its last byte the pause ended, and what then reached
+// a line typed after it. Fails the test if the pause did not end, or echoed the key.
+struct KeyAtThePause {
+    std::chrono::milliseconds took{0};
+    std::string line_read;
+};
+
+KeyAtThePause type_at_the_pause(const Key& key)
+{
+    KeyAtThePause seen;
+    PseudoTerminal terminal(in_shell(then_read_a_line, fino_a_zero()));
+    EXPECT_TRUE(terminal.expect(next_prompt));
+    const termios before = terminal.modes();
+    terminal.type("0\n");
+    EXPECT_TRUE(terminal.expect(report + pause_prompt));
+    auto typed = testing_support::Clock::now();
+    for (std::size_t i = 0; i < key.pieces.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(5ms);
+        terminal.type(key.pieces[i]);
+        typed = testing_support::Clock::now();
+    }
+    EXPECT_TRUE(terminal.expect("\r\n")) << "the pause did not end";
+    seen.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        testing_support::Clock::now() - typed);
+    // Bytes of the key that the pause did not take would come before this line.
+    terminal.type("end\n");
+    EXPECT_TRUE(testing_support::ended_well(terminal.end()));
+    const std::string& shown = terminal.output();
+    const std::size_t line_at = shown.rfind("\r\n[");
+    if (line_at != std::string::npos && shown.ends_with("]"))
+        seen.line_read = shown.substr(line_at + 3, shown.size() - line_at - 4);
+    EXPECT_EQ(shown.substr(shown.find(pause_prompt)),
+              pause_prompt + "\r\nend\r\n[" + seen.line_read + "]")
+        << "the key was echoed";
+    EXPECT_TRUE(same_modes(terminal.modes(), before));
+    return seen;
+}
+
+// Any one key ends the pause at once, without echo, and takes all of its bytes with it: nothing of
+// it is left for whatever reads the terminal next. A pause that ends later than the wait for the
+// rest of a key mistook it for the start of a longer one; since a loaded machine may be as slow
+// now and then, such a case is tried again, twice at most.
+TEST(Pause, AnyKeyEndsItAtOnceAndIsTakenWhole)
 {
     for (const Key& key : keys) {
         SCOPED_TRACE(key.name);
-        PseudoTerminal terminal(in_shell(then_read_a_line, fino_a_zero()));
-        ASSERT_TRUE(terminal.expect(next_prompt));
-        const termios before = terminal.modes();
-        terminal.type("0\n");
-        ASSERT_TRUE(terminal.expect(report + pause_prompt));
-        for (const std::string& piece : key.pieces) {
-            terminal.type(piece);
-            std::this_thread::sleep_for(5ms);
+        KeyAtThePause seen;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            seen = type_at_the_pause(key);
+            if (testing::Test::HasFatalFailure() || key.waits_for_more ||
+                seen.took < rest_of_key_wait)
+                break;
         }
-        ASSERT_TRUE(terminal.expect("\r\n")) << "the pause did not end";
-        std::this_thread::sleep_for(100ms); // for bytes of the key that the pause did not take
-        terminal.type("end\n");
-        ASSERT_TRUE(terminal.expect("[end]"))
-            << "left behind: " << testing_support::printable(terminal.rest());
-        EXPECT_EQ(terminal.output().substr(terminal.output().find(pause_prompt)),
-                  pause_prompt + "\r\nend\r\n[end]")
-            << "the key was echoed";
-        EXPECT_TRUE(same_modes(terminal.modes(), before));
-        const auto outcome = terminal.end();
-        EXPECT_TRUE(testing_support::ended_well(outcome));
+        EXPECT_EQ(seen.line_read, "end")
+            << "left behind: "
+            << testing_support::printable(seen.line_read.substr(0, seen.line_read.find("end")));
+        if (!key.waits_for_more) {
+            EXPECT_LT(seen.took, rest_of_key_wait) << "the pause waited for more of a whole key";
+        }
     }
 }
 
