@@ -96,7 +96,7 @@ const Key keys[] = {
 // a whole key has taken it for the start of a longer one: a line typed at once after it is lost.
 constexpr auto rest_of_key_wait = 100ms;
 
-// Types the key at the pause: how long after its last byte the pause ended, and what then reached
+// Types the key at the pause: how long after its first byte the pause ended, and what then reached
 // a line typed after it. Fails the test if the pause did not end, or echoed the key.
 struct KeyAtThePause {
     std::chrono::milliseconds took{0};
@@ -111,12 +111,11 @@ KeyAtThePause type_at_the_pause(const Key& key)
     const termios before = terminal.modes();
     terminal.type("0\n");
     EXPECT_TRUE(terminal.expect(report + pause_prompt));
-    auto typed = testing_support::Clock::now();
+    const auto typed = testing_support::Clock::now();
     for (std::size_t i = 0; i < key.pieces.size(); ++i) {
         if (i > 0)
             std::this_thread::sleep_for(5ms);
         terminal.type(key.pieces[i]);
-        typed = testing_support::Clock::now();
     }
     EXPECT_TRUE(terminal.expect("\r\n")) << "the pause did not end";
     seen.took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -173,25 +172,123 @@ long cpu_ticks(pid_t pid)
     return ticks;
 }
 
+// Whether the signal has been taken off the process's pending set: delivered, or caught.
+bool pending(pid_t pid, int signal_number)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    unsigned long long set = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:"))
+            set |= std::stoull(line.substr(7), nullptr, 16);
+    return (set >> (signal_number - 1) & 1) != 0;
+}
+
+// Sends the signal and waits until the program has taken it (its handler has run): a wait it
+// interrupted has ended with EINTR by then.
+void signal_and_wait_until_taken(const PseudoTerminal& terminal, int signal_number)
+{
+    terminal.send_signal(signal_number);
+    const auto deadline = testing_support::Clock::now() + 10s;
+    while (pending(terminal.pid(), signal_number) && testing_support::Clock::now() < deadline)
+        std::this_thread::yield();
+}
+
+// How many bytes the process has read so far, from anything.
+long long bytes_read(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("rchar:"))
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+// Types the keys and waits until the program has read them.
+bool type_and_wait_until_read(PseudoTerminal& terminal, std::string_view keys)
+{
+    const long long before = bytes_read(terminal.pid());
+    terminal.type(keys);
+    const auto deadline = testing_support::Clock::now() + 10s;
+    while (bytes_read(terminal.pid()) < before + static_cast<long long>(keys.size()))
+        if (testing_support::Clock::now() >= deadline)
+            return false;
+    return true;
+}
+
+void make_non_blocking(const char*) { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); }
+
 // An earlier program left the terminal non-blocking (the flag belongs to the terminal's open
 // file, which the shell and the program share): the pause waits for the key all the same, and
-// waits without using the processor.
+// waits without using the processor. A signal that the program catches and goes on after
+// (SIGCONT, as fg sends) interrupts that wait, which must go on: a retry that read the
+// interruption's EINTR, left in errno, as the outcome of the wait that then succeeded would spin.
 TEST(Pause, WaitsOnATerminalLeftNonBlocking)
 {
-    PseudoTerminal terminal(fino_a_zero(),
-                            [](const char*) { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); });
+    PseudoTerminal terminal(fino_a_zero(), make_non_blocking);
     ASSERT_TRUE(terminal.expect(next_prompt));
     terminal.type("0\n");
     ASSERT_TRUE(terminal.expect(report + pause_prompt));
     const long ticks_before = cpu_ticks(terminal.pid());
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(terminal.end(0ms).timed_out) << "the pause ended with no key";
-    EXPECT_LT(cpu_ticks(terminal.pid()) - ticks_before, sysconf(_SC_CLK_TCK) / 10)
-        << "it spins while it waits";
+    signal_and_wait_until_taken(terminal, SIGCONT);
     terminal.type("x");
     const auto outcome = terminal.end();
     EXPECT_TRUE(testing_support::ended_well(outcome));
+    EXPECT_LT(cpu_ticks(terminal.pid()) - ticks_before, sysconf(_SC_CLK_TCK) / 10)
+        << "it spins while it waits";
     EXPECT_EQ(terminal.rest(), "\r\n");
+}
+
+// While the pause waits for the rest of a key: a caught signal, after which the rest comes; or
+// the terminal closed (its window closed, the hang-up ignored by nohup), after which nothing can
+// come. Either way the pause ends, at once and without spinning, though errno still tells of an
+// earlier interruption or of a read that had to wait.
+TEST(Pause, EndsWhateverInterruptsTheRestOfAKey)
+{
+    for (const bool hang_up : {false, true}) {
+        SCOPED_TRACE(hang_up ? "terminal closed" : "SIGCONT, then the rest of the key");
+        PseudoTerminal terminal(fino_a_zero(), [](const char* path) {
+            make_non_blocking(path);
+            signal(SIGHUP, SIG_IGN);
+        });
+        ASSERT_TRUE(terminal.expect(next_prompt));
+        terminal.type("0\n");
+        ASSERT_TRUE(terminal.expect(report + pause_prompt));
+        const long ticks_before = cpu_ticks(terminal.pid());
+        ASSERT_TRUE(type_and_wait_until_read(terminal, "\x1b"));
+        if (hang_up) {
+            terminal.hang_up();
+        } else {
+            signal_and_wait_until_taken(terminal, SIGCONT);
+            terminal.type("[A");
+        }
+        const auto outcome = terminal.end(5s);
+        EXPECT_TRUE(testing_support::ended_well(outcome));
+        EXPECT_LT(cpu_ticks(terminal.pid()) - ticks_before, sysconf(_SC_CLK_TCK) / 10)
+            << "it spins";
+    }
+}
+
+// Whoever started the program blocked SIGTERM (a service manager, a script about to clean up):
+// it stays blocked through the pause and after it. Sent during the pause, it waits, and the
+// program ends by itself once a key ends the pause.
+TEST(Pause, ASignalBlockedBeforehandStaysBlocked)
+{
+    PseudoTerminal terminal(fino_a_zero(), [](const char*) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+    });
+    ASSERT_TRUE(terminal.expect(next_prompt));
+    terminal.type("0\n");
+    ASSERT_TRUE(terminal.expect(report + pause_prompt));
+    terminal.send_signal(SIGTERM);
+    EXPECT_TRUE(pending(terminal.pid(), SIGTERM)) << "the pause let the blocked signal in";
+    terminal.type("x");
+    const auto outcome = terminal.end();
+    EXPECT_TRUE(testing_support::ended_well(outcome));
 }
 
 // nohup starts the program with hang-ups ignored; the pause must not make them end it.
@@ -322,14 +419,21 @@ TEST(Pause, OutputTheSameTerminalOpenedForWritingOnly)
     EXPECT_TRUE(same_modes(terminal.modes(), before));
 }
 
-// Standard input and output on two different terminals: the prompt goes to the one, the key
-// comes from the other, whose modes the pause sets and puts back.
-TEST(Pause, InputAndOutputOnTwoTerminals)
+// Standard input and output on two different terminals, with modes of their own: the prompt
+// goes to the one; the key comes from the other, whose modes the pause sets and puts back, whose
+// keys typed ahead it drops, and whose rest of a key it waits for. Gives how long after the key's
+// first byte the pause ended.
+std::chrono::milliseconds pause_on_two_terminals()
 {
     int screen = -1;
     int screen_terminal = -1;
-    ASSERT_EQ(openpty(&screen, &screen_terminal, nullptr, nullptr, nullptr), 0);
-    PseudoTerminal keyboard(fino_a_zero(),
+    EXPECT_EQ(openpty(&screen, &screen_terminal, nullptr, nullptr, nullptr), 0);
+    termios screen_modes{};
+    tcgetattr(screen, &screen_modes);
+    screen_modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    screen_modes.c_cc[VERASE] = '\b';
+    tcsetattr(screen, TCSANOW, &screen_modes);
+    PseudoTerminal keyboard(in_shell(then_read_a_line, fino_a_zero()),
                             [screen_terminal](const char*) { dup2(screen_terminal, 1); });
     close(screen_terminal);
     std::string shown;
@@ -344,17 +448,41 @@ TEST(Pause, InputAndOutputOnTwoTerminals)
         }
         return shown.find(text) != std::string::npos;
     };
-    ASSERT_TRUE(read_screen_until(next_prompt));
+    EXPECT_TRUE(read_screen_until(next_prompt));
     const termios before = keyboard.modes();
-    keyboard.type("0\n");
-    ASSERT_TRUE(read_screen_until(pause_prompt));
+    keyboard.type("0\nx"); // the x typed ahead of the pause
+    EXPECT_TRUE(read_screen_until(pause_prompt));
     EXPECT_TRUE(pause_modes(keyboard.modes())) << "the pause set another terminal";
-    keyboard.type("x");
-    const auto outcome = keyboard.end();
-    EXPECT_TRUE(testing_support::ended_well(outcome));
+    const auto typed = testing_support::Clock::now();
+    keyboard.type("\x1b");
+    std::this_thread::sleep_for(5ms);
+    keyboard.type("[A");
+    EXPECT_TRUE(read_screen_until(pause_prompt + "\r\n")) << "the pause did not end";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        testing_support::Clock::now() - typed);
+    keyboard.type("end\n");
+    EXPECT_TRUE(testing_support::ended_well(keyboard.end()));
+    EXPECT_TRUE(read_screen_until("]"));
+    EXPECT_EQ(shown.substr(shown.find(pause_prompt)), pause_prompt + "\r\n[end]")
+        << "left behind for the shell, or the key typed ahead ended the pause";
     EXPECT_TRUE(same_modes(keyboard.modes(), before));
-    EXPECT_EQ(keyboard.rest(), "0\r\n") << "only the answer is echoed where it is typed";
+    termios screen_after{};
+    tcgetattr(screen, &screen_after);
+    EXPECT_TRUE(same_modes(screen_after, screen_modes)) << "the pause changed the other terminal";
+    EXPECT_EQ(keyboard.rest(), "0\r\nxend\r\n") << "only what was typed before the pause is echoed";
     close(screen);
+    return took;
+}
+
+// A loaded machine may now and then be as slow as the wait for the rest of a key: tried again,
+// twice at most, before the pause is taken to have waited on the wrong terminal.
+TEST(Pause, InputAndOutputOnTwoTerminals)
+{
+    std::chrono::milliseconds took{};
+    for (int attempt = 0; attempt < 3 && !testing::Test::HasFailure(); ++attempt)
+        if ((took = pause_on_two_terminals()) < rest_of_key_wait)
+            break;
+    EXPECT_LT(took, rest_of_key_wait) << "it waited for the rest of the key elsewhere";
 }
 
 } // namespace

@@ -72,7 +72,8 @@ PseudoTerminal::~PseudoTerminal()
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    close(keyboard_);
+    if (keyboard_ >= 0)
+        close(keyboard_);
 }
 
 bool PseudoTerminal::read_some(Clock::time_point deadline, std::chrono::milliseconds most)
@@ -115,6 +116,13 @@ std::string PseudoTerminal::rest()
 void PseudoTerminal::type(std::string_view keys)
 {
     ASSERT_EQ(write(keyboard_, keys.data(), keys.size()), ssize_t(keys.size()));
+}
+
+void PseudoTerminal::hang_up()
+{
+    close(keyboard_);
+    keyboard_ = -1;
+    closed_ = true;
 }
 
 termios PseudoTerminal::modes() const

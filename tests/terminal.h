@@ -63,6 +63,9 @@ class PseudoTerminal
     std::string rest();
 
     void type(std::string_view keys);
+    // Closes the keyboard side, as a terminal window closed by its user: the program's side is
+    // hung up.
+    void hang_up();
     termios modes() const;
     void send_signal(int signal_number) const;
 
