@@ -1,6 +1,7 @@
 // Long piped runs with entries of every shape, generated from fixed seeds: the programs read them
 // in 64 KiB blocks, so entries fall across every block boundary. The expected sum and the count of
 // prompts come from the values as they were generated, not from reading the text back.
+#include "input.h"
 #include "messages.h"
 #include "process.h"
 #include "values.h"
@@ -181,7 +182,7 @@ namespace
 // and drop its " 0" (taking it would end the sequence one value early).
 TEST(FromAFile, ALineBegunAtTheEndOfAReadIsDroppedAfterIt)
 {
-    constexpr std::size_t read_size = std::size_t{1} << 16;
+    using console::input::read_size;
     for (const char* line_end : {"\n", "\r\n"}) {
         SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
         std::string input;
