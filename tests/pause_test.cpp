@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -35,7 +36,7 @@ using testing_support::same_modes;
 using messages::next_prompt;
 using messages::pause_prompt;
 
-const std::string report = "La SOMMA dei valori della SUCCESSIONE e: 0\r\n\r\n";
+const std::string report = testing_support::as_on_terminal(messages::sum_report("0"));
 
 std::vector<std::string> fino_a_zero() { return Programs::current().command("fino_a_zero"); }
 
@@ -291,6 +292,96 @@ TEST(Pause, ASignalBlockedBeforehandStaysBlocked)
     EXPECT_TRUE(testing_support::ended_well(outcome));
 }
 
+// The pause waits for a key however long it takes, and then puts the terminal back.
+TEST(Pause, WaitsForAKeyAndRestoresTheTerminal)
+{
+    PseudoTerminal terminal(fino_a_zero());
+    ASSERT_TRUE(terminal.expect(next_prompt));
+    const termios before = terminal.modes();
+    terminal.type("0\n");
+    ASSERT_TRUE(terminal.expect(report + pause_prompt));
+    EXPECT_TRUE(terminal.end(300ms).timed_out) << "the pause ended with no key";
+    terminal.type("x");
+    EXPECT_TRUE(testing_support::ended_well(terminal.end()));
+    EXPECT_EQ(terminal.rest(), "\r\n"); // the key is not echoed; the line is ended
+    EXPECT_TRUE(same_modes(terminal.modes(), before));
+}
+
+// Keys typed while the program was still busy (the rest of an answer's line, whole lines) do not
+// end the pause: the next key does, and nothing of those reaches the shell either.
+TEST(Pause, KeysTypedBeforeItDoNotEndIt)
+{
+    PseudoTerminal terminal(
+        in_shell(then_read_a_line, Programs::current().command("somma_successione")));
+    ASSERT_TRUE(terminal.expect(messages::size_prompt));
+    terminal.type("1\n");
+    ASSERT_TRUE(terminal.expect(messages::value_prompt));
+    terminal.type("2 extra\nmore\n");
+    ASSERT_TRUE(terminal.expect(pause_prompt));
+    terminal.type("x");
+    ASSERT_TRUE(terminal.expect("\r\n"));
+    terminal.type("end\n");
+    EXPECT_TRUE(testing_support::ended_well(terminal.end()));
+    EXPECT_EQ(terminal.rest(), "end\r\n[end]") << "a key typed ahead ended the pause";
+}
+
+// A key pressed the moment the pause's prompt is on screen must find the terminal already set for
+// the pause: a Ctrl-C that met it with its signal keys still on would kill the program, and a
+// plain key would be echoed. Many fresh runs, since the gap, if there is one, is short; and the
+// same with the program slowed down after each change of the terminal's modes (slow_terminal,
+// preloaded), as a loaded machine would be, where a gap would be hit every time.
+void press_ctrl_c_as_the_pause_appears(const std::vector<std::string>& command, int runs)
+{
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        PseudoTerminal terminal(command);
+        ASSERT_TRUE(terminal.expect(next_prompt));
+        const termios before = terminal.modes();
+        terminal.type("0\n");
+        ASSERT_TRUE(terminal.expect(pause_prompt));
+        terminal.type("\x03");
+        ASSERT_TRUE(testing_support::ended_well(terminal.end()))
+            << "the key did not end the pause normally";
+        EXPECT_EQ(terminal.rest(), "\r\n"); // not echoed
+        EXPECT_TRUE(same_modes(terminal.modes(), before));
+    }
+}
+
+TEST(Pause, AKeyPressedAsItAppearsEndsIt) { press_ctrl_c_as_the_pause_appears(fino_a_zero(), 30); }
+
+// The library goes into the program, not into a launcher: under qemu-user through the variable
+// that qemu sets in the emulated program's environment.
+TEST(Pause, AKeyPressedAsItAppearsEndsItOnASlowMachine)
+{
+    const std::string preload = std::string("LD_PRELOAD=") + SLOW_TERMINAL;
+    std::vector<std::string> command{
+        "/usr/bin/env", Programs::current().launcher.empty() ? preload : "QEMU_SET_ENV=" + preload};
+    // AddressSanitizer wants to be the first library loaded, which a preloaded one comes before.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    command.push_back(std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                      ":verify_asan_link_order=0");
+    for (const std::string& word : fino_a_zero())
+        command.push_back(word);
+    press_ctrl_c_as_the_pause_appears(command, 5);
+}
+
+// A signal from outside during the pause still ends the program the way the signal says, and
+// the terminal is left as it was, with its echo back on.
+TEST(Pause, ASignalDuringItLeavesTheTerminalAsItWas)
+{
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        PseudoTerminal terminal(fino_a_zero());
+        ASSERT_TRUE(terminal.expect(next_prompt));
+        const termios before = terminal.modes();
+        terminal.type("0\n");
+        ASSERT_TRUE(terminal.expect(pause_prompt));
+        terminal.send_signal(signal_number);
+        EXPECT_EQ(terminal.end().signal, signal_number);
+        EXPECT_TRUE(same_modes(terminal.modes(), before));
+    }
+}
+
 // nohup starts the program with hang-ups ignored; the pause must not make them end it.
 TEST(Pause, AHangUpIgnoredBeforehandStaysIgnored)
 {
@@ -364,9 +455,11 @@ TEST(Pause, IsSetAgainAfterAStopAndFg)
         }
 
         terminal.type("fg\n");
-        std::this_thread::sleep_for(300ms);
-        terminal.rest(); // what the shell wrote as it brought the job back
+        const auto deadline = testing_support::Clock::now() + 5s;
+        while (!pause_modes(terminal.modes()) && testing_support::Clock::now() < deadline)
+            terminal.read_some(testing_support::Clock::now() + 1ms);
         EXPECT_TRUE(pause_modes(terminal.modes())) << "continued without the pause's modes";
+        terminal.rest(); // what the shell wrote as it brought the job back
         const std::size_t before_key = terminal.output().size();
         terminal.type("x");
         ASSERT_TRUE(terminal.expect("sh$ ", 3s)) << "one key did not end the pause";
@@ -395,6 +488,24 @@ TEST(Pause, NoneWhenOutputIsAFile)
     unlink(path);
     EXPECT_EQ(text, messages::size_prompt + messages::value_prompt +
                         "La SOMMA dei valori della SUCCESSIONE e': 5\n");
+}
+
+// Standard input a pipe: no key can come from it, so there is no pause.
+TEST(Pause, NoneWhenInputIsAPipe)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    PseudoTerminal terminal(Programs::current().command("ricerca_zero"), [ends](const char*) {
+        dup2(ends[0], 0);
+        close(ends[0]);
+        close(ends[1]);
+    });
+    close(ends[0]);
+    ASSERT_EQ(write(ends[1], "1\n5\n", 4), 4);
+    close(ends[1]);
+    ASSERT_TRUE(terminal.expect(testing_support::as_on_terminal(messages::sum_report("5"))));
+    EXPECT_TRUE(testing_support::ended_well(terminal.end()));
+    EXPECT_EQ(terminal.rest(), "");
 }
 
 // Standard output the same terminal, opened again for writing only: the key is still read from

@@ -23,6 +23,17 @@ bool same_modes(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+std::string as_on_terminal(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\n')
+            shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
 std::vector<std::string> in_shell(std::string_view script, const std::vector<std::string>& command)
 {
     std::vector<std::string> shell{"/bin/sh", "-c", std::string(script), "sh"};
