@@ -45,8 +45,7 @@ void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::in
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
     ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
     const std::string expected =
-        size_prompt + repeated(value_prompt, prompts) +
-        "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(sum) + "\n";
+        size_prompt + repeated(value_prompt, prompts) + messages::sum_line(std::to_string(sum));
     const auto last_line = [](const std::string& text) {
         return text.substr(text.rfind(": ", text.size() - 1) + 2);
     };
@@ -165,9 +164,8 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
         const std::string prompts_seen = repeated(next_prompt, prompts + 1);
         ASSERT_TRUE(outcome.out.starts_with(prompts_seen)) << "seed " << seed;
         EXPECT_EQ(outcome.out.substr(prompts_seen.size()),
-                  "Il valore 0 e' presente nella SUCCESSIONE in posizione: " +
-                      std::to_string(values + 1) + "\n" +
-                      "La SOMMA dei valori della SUCCESSIONE e: " + std::to_string(sum) + "\n\n")
+                  messages::zero_at(std::to_string(values + 1)) +
+                      messages::sum_report(std::to_string(sum)))
             << "seed " << seed;
     }
 }
@@ -199,9 +197,8 @@ TEST(FromAFile, ALineBegunAtTheEndOfAReadIsDroppedAfterIt)
         const Outcome outcome =
             testing_support::run_from_file(Programs::current().command("fino_a_zero"), input);
         ASSERT_TRUE(ended_well(outcome));
-        const std::string report =
-            "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + std::to_string(ones + 3) +
-            "\nLa SOMMA dei valori della SUCCESSIONE e: " + std::to_string(ones + 9) + "\n\n";
+        const std::string report = messages::zero_at(std::to_string(ones + 3)) +
+                                   messages::sum_report(std::to_string(ones + 9));
         EXPECT_TRUE(outcome.out.ends_with(next_prompt + report))
             << "ends: " << testing_support::printable(outcome.out.substr(outcome.out.size() - 200));
     }

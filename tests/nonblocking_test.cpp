@@ -34,9 +34,7 @@ struct LaterInput {
 };
 
 const LaterInput later_inputs[] = {
-    {"an answer", "0\n",
-     "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
-     "La SOMMA dei valori della SUCCESSIONE e: 5\n\n"},
+    {"an answer", "0\n", messages::zero_at("2") + messages::sum_report("5")},
     {"the end of the input", "", ""},
 };
 
@@ -74,7 +72,7 @@ TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
     std::string expected = messages::size_prompt;
     for (int i = 0; i < count; ++i)
         expected += messages::value_prompt;
-    const std::string report = "La SOMMA dei valori della SUCCESSIONE e': 20000\n";
+    const std::string report = messages::sum_line("20000");
     expected += report;
 
     for (const std::size_t piece : {std::size_t{0}, std::size_t{1000}}) {

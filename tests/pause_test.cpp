@@ -486,8 +486,7 @@ TEST(Pause, NoneWhenOutputIsAFile)
     std::ifstream written(path);
     const std::string text{std::istreambuf_iterator<char>(written), {}};
     unlink(path);
-    EXPECT_EQ(text, messages::size_prompt + messages::value_prompt +
-                        "La SOMMA dei valori della SUCCESSIONE e': 5\n");
+    EXPECT_EQ(text, messages::size_prompt + messages::value_prompt + messages::sum_line("5"));
 }
 
 // Standard input a pipe: no key can come from it, so there is no pause.

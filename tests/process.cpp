@@ -340,12 +340,15 @@ Outcome run_with_input_closed(const std::vector<std::string>& command,
     return run_on(command, std::nullopt, limit, std::size_t{1} << 30);
 }
 
-std::string command_processor_pause()
+const std::string& command_processor_pause()
 {
-    std::vector<std::string> command = Programs::current().launcher;
-    command.insert(command.end(), {"cmd", "/c", "PAUSE"});
-    const Outcome outcome = run(command, "");
-    return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
+    static const std::string text = [] {
+        std::vector<std::string> command = Programs::current().launcher;
+        command.insert(command.end(), {"cmd", "/c", "PAUSE"});
+        const Outcome outcome = run(command, "");
+        return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
+    }();
+    return text;
 }
 
 Dialogue::Dialogue(const std::vector<std::string>& command, bool non_blocking)

@@ -104,8 +104,9 @@ class Dialogue
 
 // What the command processor's PAUSE writes, run through the launcher of the current programs
 // (`cmd /c PAUSE` under Wine) with its input at its end: the text is its own, in the language of
-// the system it runs on. Empty if it did not run or wrote nothing.
-std::string command_processor_pause();
+// the system it runs on. Empty if it did not run or wrote nothing. Run once; later calls give the
+// same text.
+const std::string& command_processor_pause();
 
 // The command as exec takes it: its words, then a null pointer. The words stay the command's.
 std::vector<char*> argv_of(const std::vector<std::string>& command);

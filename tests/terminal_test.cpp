@@ -53,8 +53,7 @@ TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
     ASSERT_TRUE(terminal.expect(messages::serie_size));
     EXPECT_TRUE(terminal.still_running());
     terminal.type("4\n");
-    EXPECT_TRUE(
-        terminal.expect("CICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 10"));
+    EXPECT_TRUE(terminal.expect(testing_support::as_on_terminal(messages::serie_sums("10"))));
     EXPECT_TRUE(ended_well(terminal.end()));
 }
 
@@ -66,7 +65,7 @@ TEST(Terminal, ValuesTypedAheadOnOneLineAreTakenWithoutWaiting)
     ASSERT_TRUE(terminal.expect(value_prompt));
     terminal.type("4 5 6\n");
     EXPECT_TRUE(terminal.expect(value_prompt + value_prompt +
-                                "La SOMMA dei valori della SUCCESSIONE e': 15\r\n"));
+                                testing_support::as_on_terminal(messages::sum_line("15"))));
     EXPECT_TRUE(terminal.expect(pause_prompt));
 }
 
@@ -130,8 +129,7 @@ TEST(Driver, AnswersEachPromptAfterReadingIt)
     ASSERT_TRUE(dialogue.expect(current_prompt));
     dialogue.send("0\n");
     const Outcome outcome = dialogue.finish();
-    EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
-                           "La SOMMA dei valori della SUCCESSIONE e: 4\n\n");
+    EXPECT_EQ(outcome.out, messages::zero_at("2") + messages::sum_report("4"));
     EXPECT_TRUE(ended_well(outcome));
 }
 
@@ -148,7 +146,7 @@ TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
     dialogue.send("-3\n");
     ASSERT_TRUE(dialogue.expect(value_prompt));
     dialogue.send("1\n");
-    EXPECT_EQ(dialogue.finish().out, "La SOMMA dei valori della SUCCESSIONE e': -2\n");
+    EXPECT_EQ(dialogue.finish().out, messages::sum_line("-2"));
 }
 
 // A program that reads nothing ends by itself while its input stays open.
@@ -158,7 +156,7 @@ TEST(Driver, SommaCicliNeverWaitsForInput)
     dialogue.send("5\n");
     const Outcome outcome = dialogue.finish(5s);
     EXPECT_TRUE(ended_well(outcome));
-    EXPECT_TRUE(outcome.out.ends_with("CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"));
+    EXPECT_TRUE(outcome.out.ends_with(messages::cicli_sums("15")));
 }
 
 } // namespace

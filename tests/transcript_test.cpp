@@ -121,13 +121,7 @@ const Transcript transcripts[] = {
 // Whether the programs under test are the Windows ones, started through a launcher such as Wine.
 bool windows_programs() { return Programs::current().suffix == ".exe"; }
 
-// What the command processor's PAUSE writes, taken from the command processor itself.
-const std::string& pause_text()
-{
-    static const std::string text = testing_support::command_processor_pause();
-    return text;
-}
-
+// The programs that end with the final pause.
 bool pauses(std::string_view program)
 {
     return program == "somma_successione" || program == "ricerca_zero" || program == "fino_a_zero";
@@ -149,9 +143,9 @@ std::string platform_output(std::string_view program, const std::string& dialogu
         output += c;
     }
     if (pauses(program) && dialogue.ends_with('\n')) {
-        if (pause_text().empty())
+        if (testing_support::command_processor_pause().empty())
             ADD_FAILURE() << "the command processor's PAUSE did not run or wrote nothing";
-        output += pause_text();
+        output += testing_support::command_processor_pause();
     }
     return output;
 }
