@@ -44,8 +44,11 @@ inline const std::string report_label = "La SOMMA dei valori della SUCCESSIONE e
 inline std::string lines_of(const std::vector<std::string>& labels, const std::string& number)
 {
     std::string all;
-    for (const std::string& label : labels)
-        all += (all.empty() ? "" : "\n") + label + number;
+    for (const std::string& label : labels) {
+        if (!all.empty())
+            all += '\n';
+        all.append(label).append(number);
+    }
     return all;
 }
 
