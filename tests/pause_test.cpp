@@ -1,7 +1,8 @@
-// The final pause at a terminal, in the situations a user meets it: keys of every kind, a key
-// whose bytes come in pieces, a terminal left non-blocking by an earlier program, a stop by job
-// control and fg, hang-ups that nohup ignores, and standard output somewhere else than the
-// terminal the key comes from.
+// The final pause at a terminal, in the situations a user meets it: keys of every shape, whole and
+// in pieces; keys typed ahead of it and the moment its prompt appears; a terminal left
+// non-blocking by an earlier program; signals caught during it, blocked or ignored by whoever
+// started the program, a stop by job control and fg; the terminal closed; and standard input or
+// output somewhere else than the terminal the key comes from.
 #include "messages.h"
 #include "process.h"
 #include "terminal.h"
