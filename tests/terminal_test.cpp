@@ -79,16 +79,24 @@ struct Step {
 
 struct Dropping {
     const char* program;
+    const char* shell; // the script the program runs in, or none
     std::vector<Step> steps;
     std::string report;
 };
 
+// One line is read; " 8" and the whole line "9" wait behind it and must be dropped.
+const std::vector<Step> ricerca_zero_steps = {
+    {size_prompt, "3\n"}, {current_prompt, "7 8\n9\n"}, {current_prompt, "0\n"}};
+
 const Dropping droppings[] = {
-    // One line is read; " 8" and the whole line "9" wait behind it and must be dropped.
-    {"ricerca_zero",
-     {{size_prompt, "3\n"}, {current_prompt, "7 8\n9\n"}, {current_prompt, "0\n"}},
+    {"ricerca_zero", nullptr, ricerca_zero_steps,
+     messages::zero_at("2") + messages::sum_report("7")},
+    // Standard output a pipe to a program that shows it on the terminal, as tee would: what is
+    // dropped is still what was typed at the input's terminal.
+    {"ricerca_zero", "\"$@\" | cat", ricerca_zero_steps,
      messages::zero_at("2") + messages::sum_report("7")},
     {"fino_a_zero",
+     nullptr,
      {{next_prompt, "5 0\n0\n"}, {next_prompt, "-2\n"}, {next_prompt, "0\n"}},
      messages::zero_at("3") + messages::sum_report("3")},
 };
@@ -96,8 +104,10 @@ const Dropping droppings[] = {
 TEST(Terminal, WhatWasTypedAheadOfAPromptIsDropped)
 {
     for (const Dropping& dropping : droppings) {
-        SCOPED_TRACE(dropping.program);
-        Terminal terminal(dropping.program);
+        SCOPED_TRACE(std::string(dropping.program) + (dropping.shell ? " | cat" : ""));
+        const std::vector<std::string> command = Programs::current().command(dropping.program);
+        PseudoTerminal terminal(dropping.shell ? testing_support::in_shell(dropping.shell, command)
+                                               : command);
         for (const Step& step : dropping.steps) {
             ASSERT_TRUE(terminal.expect(step.prompt));
             terminal.type(step.typed);
