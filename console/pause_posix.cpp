@@ -173,11 +173,6 @@ void wait_for_key()
 
     catch_signals();
     if (tcsetattr(0, TCSANOW, &pause_modes) == 0) {
-#ifdef CONSOLE_PAUSE_TEST_DELAY_US
-        // A test build: a slow machine between the two steps, so that a key pressed in the gap is
-        // seen to find the terminal set.
-        usleep(CONSOLE_PAUSE_TEST_DELAY_US);
-#endif
         // Nobody sees a prompt that cannot be written: nobody to wait for.
         if (write_output(pause_prompt.data(), pause_prompt.size()))
             read_key();

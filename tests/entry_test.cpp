@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -90,7 +91,7 @@ TEST(IntegerEntry, ReadsLikePercentDWhateverTheChunks)
 {
     // Chunks and buffers of one byte put every boundary between a sign, a digit and a line break.
     const std::size_t chunks[] = {1, 2, 3, 7, 4096};
-    const std::size_t capacities[] = {1, 2, 5, 65536};
+    const std::size_t capacities[] = {1, 2, 5, console::input::read_size};
     for (const Case& c : cases)
         for (std::size_t chunk : chunks)
             for (std::size_t capacity : capacities)
@@ -99,27 +100,39 @@ TEST(IntegerEntry, ReadsLikePercentDWhateverTheChunks)
                     << capacity;
 }
 
-TEST(IntegerEntry, StopsBeforeTheFirstOtherCharacter)
-{
-    Bytes bytes{"-12;\n", 4096};
-    char buffer[16];
-    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
-    std::int32_t value = 0;
-    ASSERT_EQ(in.read_integer(value), Entry::number);
-    EXPECT_EQ(value, -12);
-    EXPECT_EQ(in.peek(), ';');
-    EXPECT_FALSE(in.at_line_start());
-}
+// Where the stream stands after one entry, read through a buffer smaller than the entry: the
+// byte after a number is the next to read; a bad entry takes its line with it.
+struct After {
+    const char* input;
+    std::size_t buffer_size;
+    Entry kind;
+    std::int32_t value; // for a number
+    int next;           // the byte that peek then gives
+    bool at_line_start;
+};
 
-TEST(IntegerEntry, BadEntryLeavesTheStreamJustPastTheLineBreak)
+const After afters[] = {
+    {"-12;\n", 15, Entry::number, -12, ';', false},
+    {"7\n8", 1, Entry::number, 7, '\n', false},
+    {"12345678901 x\nnext", 3, Entry::bad, 0, 'n', true},
+    {"+\n-5", 2, Entry::bad, 0, '-', true},
+};
+
+TEST(IntegerEntry, TheStreamStandsJustPastTheEntry)
 {
-    Bytes bytes{"12345678901 x\nnext", 4096};
-    char buffer[4];
-    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
-    std::int32_t value = 0;
-    ASSERT_EQ(in.read_integer(value), Entry::bad);
-    EXPECT_TRUE(in.at_line_start());
-    EXPECT_EQ(in.peek(), 'n');
+    for (const After& after : afters) {
+        SCOPED_TRACE(after.input);
+        Bytes bytes{after.input, 4096};
+        std::vector<char> buffer(after.buffer_size + 1);
+        console::input::Input in(fill_from_bytes, &bytes, buffer.data(), after.buffer_size);
+        std::int32_t value = 0;
+        ASSERT_EQ(in.read_integer(value), after.kind);
+        if (after.kind == Entry::number) {
+            EXPECT_EQ(value, after.value);
+        }
+        EXPECT_EQ(in.peek(), after.next);
+        EXPECT_EQ(in.at_line_start(), after.at_line_start);
+    }
 }
 
 TEST(IntegerEntry, EndOfInputIsFinal)
