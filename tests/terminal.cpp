@@ -158,6 +158,10 @@ Outcome PseudoTerminal::end(std::chrono::milliseconds limit)
                 outcome.exit_status = end.si_status;
             else
                 outcome.signal = end.si_status;
+            // What the child wrote just before it ended may still wait in the terminal: taken
+            // until the terminal closes or stays quiet, so that output() holds all of it.
+            while (read_some(Clock::now() + 200ms)) {
+            }
             return outcome;
         }
         if (Clock::now() >= deadline) {
