@@ -1,5 +1,5 @@
 // Starts a compiled program on a thread of its own (worker.js), at the page's terminal: what it
-// writes goes to write(bytes); its reads, the drop of typed-ahead input and the pause's key are
+// writes goes to write(bytes); its reads, the discard of typed-ahead input and the pause's key are
 // answered from the terminal (the terminal interface of protocol.mjs). Returns {finished, end}:
 // finished resolves to {status} when the program ends by itself and to {interrupted: true} once
 // end() has ended its thread, wherever it was; it rejects with a ProgramError when the thread
@@ -73,8 +73,8 @@ export function start(module, { write, terminal }) {
         if (!over) worker.postMessage({ type: MESSAGE.input, bytes });
         break;
       }
-      case MESSAGE.drop:
-        terminal.dropTypedAhead();
+      case MESSAGE.discard:
+        terminal.discardTypedAhead();
         break;
       case MESSAGE.waitKey: {
         const taken = await whenReady(() =>

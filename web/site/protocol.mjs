@@ -5,7 +5,7 @@
 // keys, the thread's PageTerminal over messages to the page.
 //   read(capacity): up to `capacity` bytes of the first line received, an empty array at the end
 //     of the input, or undefined while nothing has come (the read is then waited for).
-//   dropTypedAhead(): forgets what was typed and not yet read.
+//   discardTypedAhead(): forgets what was typed and not yet read.
 //   takeKey(): true once the key of the final pause has come; the first call that finds none
 //     starts the one-key mode, in which the next key press is taken, unechoed.
 //   nextEvent(): a promise that resolves when something may have come for read() or takeKey().
@@ -19,7 +19,7 @@ export const MESSAGE = Object.freeze({
   // thread -> page
   write: "write", // {bytes}: the program's output
   read: "read", // {capacity}: the program waits for input
-  drop: "drop", // the program drops typed-ahead input
+  discard: "discard", // the program discards typed-ahead input
   waitKey: "waitKey", // the program waits for the pause's key
   exit: "exit", // {status}: the program has ended
   error: "error", // {message}: the program failed

@@ -104,7 +104,7 @@ export async function run(module, { write, terminal }) {
   };
 
   const terminalImports = {
-    drop_typed_ahead: () => terminal.dropTypedAhead(),
+    drop_typed_ahead: () => terminal.discardTypedAhead(),
     read_key: waiting(() => (terminal.takeKey() ? 0 : undefined)),
   };
 

@@ -396,7 +396,7 @@ export class LineDiscipline {
   }
 
   // The line being typed is forgotten too; it stays on screen.
-  dropTypedAhead() {
+  discardTypedAhead() {
     this.echoAfterLine("");
     this.flush();
     this.held = "";
@@ -410,7 +410,7 @@ export class LineDiscipline {
       return true;
     }
     if (this.mode !== "key") {
-      this.dropTypedAhead();
+      this.discardTypedAhead();
       this.mode = "key";
     }
     return false;

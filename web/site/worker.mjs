@@ -25,8 +25,8 @@ class PageTerminal {
     this.readAsked = true;
     return undefined;
   }
-  dropTypedAhead() {
-    postMessage({ type: MESSAGE.drop });
+  discardTypedAhead() {
+    postMessage({ type: MESSAGE.discard });
   }
   takeKey() {
     if (this.keyTaken) {
