@@ -653,33 +653,34 @@ describe("choosing a program", () => {
         document.activeElement.textContent,
     );
 
-  test("browsing the list starts nothing; following a link starts its program, which takes the keys", async () => {
-    const page = await open("somma_serie");
-    await page.getByRole("link", { name: "somma_serie" }).focus();
-    for (const key of ["ArrowDown", "ArrowDown", "ArrowUp", "Tab", "Tab"])
-      await page.keyboard.press(key);
-    assert.equal(await focused(page), "somma_successione");
-    assert.match(await status(page), /^somma_serie è in esecuzione/);
-    assert.equal(await output(page), SERIE);
-    assert.equal(await screen(page), SERIE.trimEnd());
-    await page.keyboard.press("Enter");
-    await page.waitForFunction(() =>
-      globalThis.testRecord.output.startsWith("Inserire la dimensione"),
-    );
-    assert.equal(new URL(page.url()).hash, "#somma_successione");
-    await page.waitForFunction(
-      () => document.activeElement.className === "xterm-helper-textarea",
-    );
-    assert.equal(
-      await page
-        .getByRole("link", { name: "somma_successione" })
-        .getAttribute("aria-current"),
-      "true",
-    );
-    await dialogue(page, ["1", "4"]);
-    await outputEndsWith(page, PAUSE);
-    await page.close();
-  });
+  for (const width of WIDTHS)
+    test(`browsing the list starts nothing; following a link starts its program, which takes the keys, at ${width} px`, async () => {
+      const page = await open("somma_serie", { width });
+      await page.getByRole("link", { name: "somma_serie" }).focus();
+      for (const key of ["ArrowDown", "ArrowDown", "ArrowUp", "Tab", "Tab"])
+        await page.keyboard.press(key);
+      assert.equal(await focused(page), "somma_successione");
+      assert.match(await status(page), /^somma_serie è in esecuzione/);
+      assert.equal(await output(page), SERIE);
+      assert.equal((await rows(page)).join("").trimEnd(), SERIE.trimEnd());
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() =>
+        globalThis.testRecord.output.startsWith("Inserire la dimensione"),
+      );
+      assert.equal(new URL(page.url()).hash, "#somma_successione");
+      await page.waitForFunction(
+        () => document.activeElement.className === "xterm-helper-textarea",
+      );
+      assert.equal(
+        await page
+          .getByRole("link", { name: "somma_successione" })
+          .getAttribute("aria-current"),
+        "true",
+      );
+      await dialogue(page, ["1", "4"]);
+      await outputEndsWith(page, PAUSE);
+      await page.close();
+    });
 
   test("the address is the program: a changed hash switches, Back and Forward move between the programs chosen", async () => {
     const page = await open("somma_serie");
@@ -1156,6 +1157,29 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       await late;
       await rows(page);
       assert.equal(await pane.textContent(), source);
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
+
+  test("a program that arrives late does not start over the one chosen after it", async () => {
+    host.faults.set("/programmi/somma_serie.wasm", { delay: 1500 });
+    try {
+      const page = await context.newPage();
+      const late = page.waitForEvent("requestfinished", (request) =>
+        request.url().endsWith("/somma_serie.wasm"),
+      );
+      await page.goto(`${host.url}#somma_serie`);
+      await statusSays(page, /^Avvio di somma_serie/);
+      await page.getByRole("link", { name: "fino_a_zero" }).click();
+      await outputEndsWith(page, NEXT);
+      await late;
+      await rows(page);
+      assert.equal(await output(page), NEXT);
+      assert.match(await status(page), /^fino_a_zero è in esecuzione/);
+      await type(page, "0\n");
+      await outputEndsWith(page, PAUSE);
       await page.close();
     } finally {
       host.faults.clear();
