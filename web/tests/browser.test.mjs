@@ -1144,6 +1144,13 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         request.url().endsWith("/somma_serie.cpp"),
       );
       await page.getByRole("link", { name: "somma_serie" }).click();
+      // While it comes, the pane says so under its name.
+      await page.waitForFunction(
+        () =>
+          document.getElementById("nome-sorgente").textContent ===
+          "somma_serie/main.cpp",
+      );
+      assert.equal(await pane.textContent(), "Caricamento del sorgente…");
       await page.getByRole("link", { name: "ricerca_zero" }).click();
       const source = readFileSync(
         join(site, "programmi", "ricerca_zero.cpp"),
@@ -1161,6 +1168,24 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     } finally {
       host.faults.clear();
     }
+  });
+
+  test("a source that the network drops says so in its pane, and the program runs", async () => {
+    const page = await context.newPage();
+    await page.route("**/programmi/somma_cicli.cpp", (route) =>
+      route.abort("connectionreset"),
+    );
+    await page.goto(`${host.url}#somma_cicli`);
+    await page.waitForFunction(() =>
+      document.querySelector("#sorgente code").textContent.includes("rete"),
+    );
+    assert.equal(
+      await page.locator("#sorgente code").textContent(),
+      "Il sorgente di somma_cicli non è arrivato: la rete non ha risposto.",
+    );
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_cicli", ""));
+    await page.close();
   });
 
   test("a program that arrives late does not start over the one chosen after it", async () => {
