@@ -721,6 +721,27 @@ describe("choosing a program", () => {
     await page.close();
   });
 
+  // Addresses that name a program loosely, or none: the program they stand for starts, and the
+  // address then names it as the list does.
+  const addresses = [
+    { address: "", program: "somma_serie", prompt: SERIE },
+    { address: "#", program: "somma_serie", prompt: SERIE },
+    { address: "#%20Ricerca_Zero%20", program: "ricerca_zero", prompt: SIZE },
+  ];
+  for (const { address, program, prompt } of addresses)
+    test(`the address «${address}» starts ${program} and then names it`, async () => {
+      const page = await context.newPage();
+      await page.goto(base + address);
+      await outputEndsWith(page, prompt);
+      assert.equal(await output(page), prompt);
+      assert.match(
+        await status(page),
+        new RegExp(`^${program} è in esecuzione`),
+      );
+      assert.equal(new URL(page.url()).hash, `#${program}`);
+      await page.close();
+    });
+
   test("a name written in capitals is the program; a name that is not one says so and offers the list", async () => {
     const page = await context.newPage();
     await page.goto(`${base}#FINO_A_ZERO`);
