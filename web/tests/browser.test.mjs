@@ -721,6 +721,19 @@ describe("choosing a program", () => {
     await page.close();
   });
 
+  test("following the link of the program shown starts it again", async () => {
+    const page = await open("somma_serie");
+    await type(page, "7");
+    await screenMatches(page, /serie: 7$/);
+    await page.getByRole("link", { name: "somma_serie" }).click();
+    await screenMatches(page, new RegExp(`^${SERIE.trimEnd()}$`));
+    assert.equal(new URL(page.url()).hash, "#somma_serie");
+    await type(page, "3\n");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    await page.close();
+  });
+
   // Addresses that name a program loosely, or none: the program they stand for starts, and the
   // address then names it as the list does.
   const addresses = [
