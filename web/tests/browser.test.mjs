@@ -271,18 +271,22 @@ describe("the line being typed, edited as at a Windows console", () => {
     { keys: "4{F1}{PageDown}{Insert}{Alt+x}{ArrowUp}2", line: "42" },
     { keys: "{ArrowLeft}{Delete}{Backspace}{Home}3", line: "3" },
     { keys: "è", line: "è", again: "2" },
+    // A control key that edits nothing is part of the line, shown as ^X.
+    { keys: "4{Control+A}", line: "4\x01", shown: "4^A", again: "2" },
+    { keys: "45{Control+Backspace}", line: "4" },
   ];
+  const literally = (text) => text.replace(/[\^$\\.*+?()[\]{}|]/g, "\\$&");
   for (const width of WIDTHS)
-    for (const { keys, line, again } of edits) {
-      test(`${keys} at ${width} px sends ${line}`, async () => {
+    for (const { keys, line, shown = line, again } of edits) {
+      test(`${keys} at ${width} px shows ${shown} and sends it`, async () => {
         const page = await open("somma_serie", { width });
         await type(page, keys);
-        await screenMatches(page, new RegExp(`${line}$`));
+        await screenMatches(page, new RegExp(`${literally(shown)}$`));
         await type(page, "\n" + (again ? again + "\n" : ""));
         await ended(page);
         const sent = line + "\n" + (again ? again + "\n" : "");
         assert.equal(await output(page), nativeOutput("somma_serie", sent));
-        assert.ok((await rows(page)).join("").startsWith(SERIE + line));
+        assert.ok((await rows(page)).join("").startsWith(SERIE + shown));
         assert.deepEqual(page.errors, []);
         await page.close();
       });
@@ -677,6 +681,7 @@ describe("choosing a program", () => {
           .getAttribute("aria-current"),
         "true",
       );
+      assert.equal(await page.locator("#programmi [aria-current]").count(), 1);
       await dialogue(page, ["1", "4"]);
       await outputEndsWith(page, PAUSE);
       await page.close();
