@@ -1128,7 +1128,8 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       name: "the program not a program (a page of errors, with status 200)",
       path: "/programmi/somma_serie.wasm",
       fault: { body: "<h1>Non trovato</h1>", type: "text/html" },
-      message: /Non è stato possibile caricare il programma somma_serie/,
+      message:
+        /Non è stato possibile caricare il programma somma_serie \(programmi\/somma_serie\.wasm: la rete o il file non vanno\)/,
     },
   ];
   for (const { name, path, fault, message } of starts) {
@@ -1151,6 +1152,30 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       await page.close();
     });
   }
+
+  test("a program that fails as it starts: the page says so, in Italian", async () => {
+    // A WebAssembly module with nothing in it: it compiles, but has no program to start.
+    host.faults.set("/programmi/somma_serie.wasm", {
+      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
+      type: "application/wasm",
+    });
+    try {
+      const page = await visit("somma_serie");
+      await statusSays(page, /errore inatteso/);
+      assert.equal(
+        await status(page),
+        "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
+      );
+      assert.equal(
+        await page.locator("#console").getAttribute("data-stato"),
+        "errore",
+      );
+      assert.ok(await page.locator("#ricomincia").isEnabled());
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
 
   test("a program sent as application/octet-stream runs all the same", async () => {
     host.faults.set("/programmi/somma_cicli.wasm", {
