@@ -804,6 +804,16 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("a paste with Ctrl-C in it ends the program there: what follows is neither shown nor sent", async () => {
+    const page = await open("somma_serie");
+    await paste(page, "12\x0334\n");
+    await ended(page);
+    assert.match(await status(page), /interrotto con Ctrl-C/);
+    assert.match(await screen(page), /serie: 12\^C$/);
+    assert.equal(await output(page), SERIE);
+    await page.close();
+  });
+
   test("Ctrl-C ends a program in the middle of its loops, and the page answers meanwhile", async () => {
     const page = await open("somma_serie");
     // Seconds of loops: 3 x 2147483647 passes.
