@@ -274,6 +274,7 @@ describe("the line being typed, edited as at a Windows console", () => {
     // A control key that edits nothing is part of the line, shown as ^X.
     { keys: "4{Control+A}", line: "4\x01", shown: "4^A", again: "2" },
     { keys: "45{Control+Backspace}", line: "4" },
+    { keys: "12{Home}{Backspace}3", line: "312" },
   ];
   const literally = (text) => text.replace(/[\^$\\.*+?()[\]{}|]/g, "\\$&");
   for (const width of WIDTHS)
@@ -344,6 +345,16 @@ describe("the line being typed, edited as at a Windows console", () => {
       await page.close();
     });
   }
+
+  test("Ctrl-J ends the line as Enter does", async () => {
+    const page = await open("somma_serie");
+    await type(page, "3");
+    await page.keyboard.press("Control+J");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    assert.ok((await rows(page)).join("").startsWith(SERIE + "3CICLO"));
+    await page.close();
+  });
 
   test("Ctrl-D after some keys sends them, and a second one ends the input", async () => {
     const page = await open("somma_serie");
