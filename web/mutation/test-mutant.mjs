@@ -11,7 +11,7 @@
 // built site) and NATIVE_PROGRAMS_DIR set as for the browser tests. Arguments go to node --test
 // (--test-name-pattern=..., to try a fault planted by hand against a few tests).
 import { spawn, spawnSync } from "node:child_process";
-import { cpSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import process from "node:process";
@@ -44,7 +44,14 @@ try {
     { cwd: web, stdio: "inherit" },
   );
   if (bundled.status !== 0) throw new Error("esbuild failed");
+  const started = Date.now();
   status = await browserTests(site);
+  // MUTATION_LOG, if set, gets a line for each mutant as its run ends, to be read during a run.
+  if (process.env.MUTATION_LOG && mutant !== undefined)
+    appendFileSync(
+      process.env.MUTATION_LOG,
+      `${mutant} ${status ? "caught" : "survived"} ${Math.round((Date.now() - started) / 1000)} s\n`,
+    );
 } finally {
   rmSync(site, { recursive: true, force: true });
 }
