@@ -1273,28 +1273,41 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     await page.close();
   });
 
-  test("a program that arrives late does not start over the one chosen after it", async () => {
-    host.faults.set("/programmi/somma_serie.wasm", { delay: 1500 });
-    try {
-      const page = await context.newPage();
-      const late = page.waitForEvent("requestfinished", (request) =>
-        request.url().endsWith("/somma_serie.wasm"),
-      );
-      await page.goto(`${host.url}#somma_serie`);
-      await statusSays(page, /^Avvio di somma_serie/);
-      await page.getByRole("link", { name: "fino_a_zero" }).click();
-      await outputEndsWith(page, NEXT);
-      await late;
-      await rows(page);
-      assert.equal(await output(page), NEXT);
-      assert.match(await status(page), /^fino_a_zero è in esecuzione/);
-      await type(page, "0\n");
-      await outputEndsWith(page, PAUSE);
-      await page.close();
-    } finally {
-      host.faults.clear();
-    }
-  });
+  // A program chosen, then another before the first has come: whether the first comes late or
+  // fails late, the one chosen after it runs, and the page says so.
+  const lateOnes = [
+    { name: "arrives late", fault: { delay: 1500 }, event: "requestfinished" },
+    // (The body of a 404 is never read: its request never finishes.)
+    {
+      name: "fails late",
+      fault: { delay: 1500, status: 404 },
+      event: "response",
+    },
+  ];
+  for (const { name, fault, event } of lateOnes)
+    test(`a program that ${name} does not stand for the one chosen after it`, async () => {
+      host.faults.set("/programmi/somma_serie.wasm", fault);
+      try {
+        const page = await context.newPage();
+        const late = page.waitForEvent(event, (arrived) =>
+          arrived.url().endsWith("/somma_serie.wasm"),
+        );
+        await page.goto(`${host.url}#somma_serie`);
+        await statusSays(page, /^Avvio di somma_serie/);
+        await page.getByRole("link", { name: "fino_a_zero" }).click();
+        await outputEndsWith(page, NEXT);
+        await late;
+        await rows(page);
+        assert.equal(await output(page), NEXT);
+        assert.match(await status(page), /^fino_a_zero è in esecuzione/);
+        assert.ok(await running(page));
+        await type(page, "0\n");
+        await outputEndsWith(page, PAUSE);
+        await page.close();
+      } finally {
+        host.faults.clear();
+      }
+    });
 
   test("every file slow (400 ms each): the page starts all the same", async () => {
     for (const file of [
