@@ -358,12 +358,12 @@ describe("the line being typed, edited as at a Windows console", () => {
 
   test("Ctrl-D after some keys sends them, and a second one ends the input", async () => {
     const page = await open("somma_serie");
-    await type(page, "3");
+    await type(page, "34");
     await page.keyboard.press("Control+D");
     assert.ok(await running(page));
     await page.keyboard.press("Control+D");
     await ended(page);
-    assert.equal(await output(page), nativeOutput("somma_serie", "3"));
+    assert.equal(await output(page), nativeOutput("somma_serie", "34"));
     await page.close();
   });
 
