@@ -14,7 +14,7 @@ export default [
     languageOptions: { globals: globals.worker },
   },
   {
-    files: ["*.mjs", "*.js"],
+    files: ["*.mjs", "*.js", "passi/**/*.mjs"],
     languageOptions: { globals: globals.node },
   },
   // The browser tests: Node, and functions that run in the page.
