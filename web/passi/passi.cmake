@@ -13,6 +13,19 @@ set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exc
 # The recorder, one for the five.
 add_library(passi_recorder OBJECT ${PASSI_DIR}/trace.cpp)
 target_link_libraries(passi_recorder PRIVATE console)
+# The view's modules, and console.h, which its code pane shows beside each main.
+set(STEP_VIEW_FILES passi.mjs passi-codice.mjs passi-colori.mjs passi-traccia.mjs passi-record.mjs
+                    passi-worker.mjs passi.css)
+foreach(file IN LISTS STEP_VIEW_FILES)
+    add_custom_command(OUTPUT ${SITE}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/site/${file} ${SITE}/${file}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/${file})
+    list(APPEND site_files ${SITE}/${file})
+endforeach()
+add_custom_command(OUTPUT ${SITE}/programmi/console.h
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
+    DEPENDS ${PROJECT_SOURCE_DIR}/console/console.h)
+list(APPEND site_files ${SITE}/programmi/console.h)
 foreach(program IN LISTS PROGRAMS)
     set(copy ${TRACED_DIR}/${program}.passi.cpp)
     set(table ${SITE}/programmi/${program}.passi.json)

@@ -11,7 +11,11 @@ const restart = document.getElementById("ricomincia");
 const screenReader = document.getElementById("lettore");
 const source = document.querySelector("#sorgente code");
 const sourceName = document.getElementById("nome-sorgente");
-const modules = new Map(); // each program's compiled module, by name, once asked for
+const modules = new Map(); // each program's compiled module, by its address, once asked for
+// The step view (passi.mjs) while it is open: it then runs the chosen program in place of the
+// ordinary run.
+const stepButton = document.getElementById("passo-per-passo");
+let stepView = null;
 
 function say(text) {
   status.textContent = text;
@@ -74,26 +78,29 @@ function start() {
     current = mine;
     terminal.reset();
     say(`Avvio di ${name}…`);
-    void showSource(name);
+    if (!stepView) void showSource(name);
     let module;
     try {
-      module = await load(name);
+      module = stepView ? await stepView.load(name, compile) : await load(name);
     } catch (error) {
       if (current === mine)
         say(`Non è stato possibile caricare ${name}: ${error.message}`);
       return;
     }
     if (current !== mine) return;
-    mine.runner = startProgram(module, {
-      write: (bytes) => {
-        mine.output.push(bytes);
-        terminal.write(bytes, () => {
-          // When the program's first output is on screen, since navigation started.
-          firstOutputShown ??= performance.now();
-        });
+    mine.runner = (stepView ? stepView.start.bind(stepView) : startProgram)(
+      module,
+      {
+        write: (bytes) => {
+          mine.output.push(bytes);
+          terminal.write(bytes, () => {
+            // When the program's first output is on screen, since navigation started.
+            firstOutputShown ??= performance.now();
+          });
+        },
+        terminal: discipline,
       },
-      terminal: discipline,
-    });
+    );
     prepare(); // for the next start
     say(`${name} è in esecuzione: scrivere nella console.`);
     terminal.focus();
@@ -120,6 +127,22 @@ function start() {
     void launch();
   });
   restart.addEventListener("click", () => void launch());
+  // Passo per passo, and back to the ordinary run.
+  stepButton.addEventListener("click", async () => {
+    const open = !stepView;
+    if (open) {
+      const { StepView } = await import("./passi.mjs");
+      const container = document.getElementById("vista-passi");
+      stepView = new StepView(container, { say });
+    } else stepView = null;
+    document.body.classList.toggle("passi-aperto", open);
+    document.getElementById("vista-passi").hidden = !open;
+    stepButton.setAttribute("aria-pressed", String(open));
+    stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
+    await launch();
+    if (open)
+      document.querySelector("#vista-passi [data-azione=passo]").focus();
+  });
 
   // What the tests read: the program's own output, byte for byte, and whether it has ended.
   globalThis.esercizi = {
@@ -141,8 +164,11 @@ function start() {
 }
 
 function load(name) {
-  if (!modules.has(name)) {
-    const url = `programmi/${name}.wasm`;
+  return compile(`programmi/${name}.wasm`);
+}
+
+function compile(url) {
+  if (!modules.has(url)) {
     const compiled = WebAssembly.compileStreaming(fetch(url)).catch(
       async () => {
         // A server that does not send .wasm files as application/wasm.
@@ -151,10 +177,10 @@ function load(name) {
         return WebAssembly.compile(await response.arrayBuffer());
       },
     );
-    modules.set(name, compiled);
-    compiled.catch(() => modules.delete(name));
+    modules.set(url, compiled);
+    compiled.catch(() => modules.delete(url));
   }
-  return modules.get(name);
+  return modules.get(url);
 }
 
 function concat(chunks) {

@@ -14,7 +14,9 @@ export function prepare() {
   spare ??= newThread();
 }
 
-export function start(module, { write, terminal }) {
+// steps, if given, is the step view's (passi.mjs): a traced program's variables and its handler of
+// the steps the program shows.
+export function start(module, { write, terminal, steps }) {
   const worker = spare ?? newThread();
   spare = null;
   let stopped = false;
@@ -59,6 +61,10 @@ export function start(module, { write, terminal }) {
         if (!stopped && taken) worker.postMessage({ type: "key" });
         break;
       }
+      case "step":
+      case "passes":
+        steps.receive(data, (answer) => worker.postMessage(answer));
+        break;
       case "exit":
         end({ status: data.status });
         break;
@@ -76,7 +82,7 @@ export function start(module, { write, terminal }) {
   });
 
   terminal.start();
-  worker.postMessage({ type: "start", module });
+  worker.postMessage({ type: "start", module, variables: steps?.variables });
   return {
     finished,
     stop() {

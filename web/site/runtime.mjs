@@ -26,8 +26,9 @@ class Exit {
 
 // Starts a compiled program at the terminal. write(bytes) shows its output; terminal is a
 // LineDiscipline. Resolves to {status} when it ends by itself, or {interrupted: true} once
-// stop() has been called.
-export function run(module, { write, terminal }) {
+// stop() has been called. moreImports({waiting, memory}), if given, makes imports of other
+// modules (the step view's, passi-worker.mjs).
+export function run(module, { write, terminal, moreImports }) {
   let instance;
   let waitingFor = null; // while the program is unwound: the promise it waits on
   let stopped = false;
@@ -117,6 +118,7 @@ export function run(module, { write, terminal }) {
   instance = new WebAssembly.Instance(module, {
     wasi_snapshot_preview1: wasi,
     terminal: terminalImports,
+    ...moreImports?.({ waiting, memory: () => instance.exports.memory.buffer }),
   });
   // The room for the saved stack: a header of its next free byte and its end, then the frames.
   const stackRoom = instance.exports.suspended_stack.value;

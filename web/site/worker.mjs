@@ -47,6 +47,7 @@ class PageTerminal {
   answer(message) {
     if (message.type === "input") this.input = message.bytes;
     else if (message.type === "key") this.keyTaken = true;
+    else if (message.type === "go") this.go = message; // the step view's (passi-worker.mjs)
     const wake = this.wake;
     this.wake = null;
     if (wake) wake();
@@ -62,7 +63,16 @@ addEventListener("message", async ({ data }) => {
   try {
     const write = (bytes) =>
       postMessage({ type: "write", bytes }, [bytes.buffer]);
-    const { status } = await run(data.module, { write, terminal }).finished;
+    // A traced program: the step view's imports.
+    const { stepImports } = data.variables
+      ? await import("./passi-worker.mjs")
+      : {};
+    const moreImports =
+      stepImports &&
+      ((given) =>
+        stepImports({ ...given, terminal, variables: data.variables }));
+    const { status } = await run(data.module, { write, terminal, moreImports })
+      .finished;
     postMessage({ type: "exit", status });
   } catch (error) {
     postMessage({ type: "error", message: String(error && error.message) });
