@@ -139,9 +139,7 @@ function start() {
     document.getElementById("vista-passi").hidden = !open;
     stepButton.setAttribute("aria-pressed", String(open));
     stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
-    await launch();
-    if (open)
-      document.querySelector("#vista-passi [data-azione=passo]").focus();
+    void launch();
   });
 
   // What the tests read: the program's own output, byte for byte, and whether it has ended.

@@ -258,6 +258,8 @@ export class StepView {
         receive: (data, reply) => this.receive(data, reply),
       },
     });
+    // After the page has given the terminal the focus: the keys are the view's until a question.
+    setTimeout(() => this.buttons.passo.focus());
     runner.finished.then(
       () => this.finish(),
       () => this.finish(),
@@ -293,6 +295,7 @@ export class StepView {
       "Il programma aspetta un valore: scriverlo nella console e premere Invio.",
     );
     this.render();
+    document.querySelector("#console textarea")?.focus();
   }
 
   receive(data, reply) {
@@ -332,6 +335,11 @@ export class StepView {
     };
     if (latest) this.show(this.history.length - 1);
     else this.render();
+    // The question answered, the keys are the view's again.
+    if (document.activeElement?.closest("#console")) {
+      this.say(`${this.program.name}, passo per passo.`);
+      this.buttons.passo.focus();
+    }
     this.advance(isTest ? place.loop : null);
   }
 
