@@ -82,6 +82,24 @@ export class TraceTable {
     if (this.predictingOn) this.offerGuessRow();
   }
 
+  // The loop's passes after its last row shown went by counted, unshown: the pending row's test
+  // held if there were any, and a row says how many.
+  counted(loopIndex, passes) {
+    const loop = this.loops[loopIndex];
+    if (this.pending?.loop === loop) {
+      this.fillTest(this.pending.row, passes > 0n);
+      this.pending = null;
+    }
+    const row = document.createElement("tr");
+    row.className = "contati";
+    row.append(
+      cell("td", `… ${passes} test senza mostrarli`, {
+        colspan: String(loop.columns.length + 2),
+      }),
+    );
+    loop.body.append(row);
+  }
+
   fillTest(row, held) {
     const test = row.lastChild;
     const guess = test.dataset.previsto;

@@ -53,6 +53,7 @@ export class StepView {
     this.counting = null; // the loop whose passes are being counted, unshown
     this.timer = null;
     this.readTimer = null;
+    this.queued = 0; // steps asked for by Passo before the program got to them
     this.reading = false; // the program waits for input
     this.ended = false;
     this.build();
@@ -246,6 +247,11 @@ export class StepView {
             else view.reading = false;
             return got;
           };
+        if (property === "beginKey")
+          return () => {
+            target.beginKey();
+            view.waitingForInput("un tasto");
+          };
         const value = target[property];
         return typeof value === "function" ? value.bind(target) : value;
       },
@@ -274,6 +280,7 @@ export class StepView {
   }
 
   stopTimers() {
+    this.queued = 0;
     clearTimeout(this.timer);
     clearTimeout(this.readTimer);
     this.timer = null;
@@ -286,13 +293,17 @@ export class StepView {
     this.render();
   }
 
-  waitingForInput() {
+  // The program waits for a line (a question) or, at its final pause, for "un tasto".
+  waitingForInput(what = "un valore") {
     if (this.reading) return;
     this.reading = true;
+    this.queued = 0;
     // Fino alla fine stops at a question: once it is answered, steps are taken one at a time.
     if (this.mode === "fine") this.mode = "passo";
     this.say(
-      "Il programma aspetta un valore: scriverlo nella console e premere Invio.",
+      what === "un tasto"
+        ? "Il programma aspetta un tasto: premerlo nella console."
+        : "Il programma aspetta un valore: scriverlo nella console e premere Invio.",
     );
     this.render();
     document.querySelector("#console textarea")?.focus();
@@ -313,7 +324,11 @@ export class StepView {
       this.loopPasses = 0;
     if (this.counting) {
       // The counted loop has ended: its last passes, unshown, are in record.passes.
-      this.counter.textContent = `Il ciclo di riga ${this.counting.line} ha fatto ${record.passes - this.counting.from} passaggi senza mostrarli.`;
+      this.counter.textContent = `Il ciclo di riga ${this.counting.line} ha fatto altri ${record.passes - this.counting.from} test senza mostrarli.`;
+      this.table.counted(
+        this.counting.index,
+        record.passes - this.counting.from,
+      );
       this.counting = null;
     }
     const isTest = place.kind === "test";
@@ -345,7 +360,14 @@ export class StepView {
 
   // Lets the program go on by itself in the modes that run: at once, or at the pace chosen.
   advance(testedLoop) {
-    if (this.mode === "passo" || !this.reply) return;
+    if (!this.reply) return;
+    if (this.mode === "passo") {
+      if (this.queued > 0) {
+        this.queued--;
+        this.reply({});
+      }
+      return;
+    }
     if (this.mode === "riga") {
       if (testedLoop === this.table.targetLoop) {
         this.mode = "passo";
@@ -358,8 +380,8 @@ export class StepView {
       testedLoop === null ? null : this.program.table.loops[testedLoop];
     if (loop && this.loopPasses > PASSES_SHOWN) {
       const last = this.history.at(-1);
-      this.counting = { ...loop, from: last.passes };
-      this.counter.textContent = `Il ciclo di riga ${loop.line} continua: i passaggi sono contati senza mostrarli.`;
+      this.counting = { ...loop, index: testedLoop, from: last.passes };
+      this.counter.textContent = `Il ciclo di riga ${loop.line} continua: i suoi test sono contati senza mostrarli.`;
       this.reply({ count: { first: loop.first, last: loop.last } });
       return;
     }
@@ -375,7 +397,7 @@ export class StepView {
     const values = this.program.table.steps[this.counting.test].scope
       .map((i) => `${names[i].name} = ${record.values[i]}`)
       .join(", ");
-    this.counter.textContent = `Il ciclo di riga ${this.counting.line}: ${passes} passaggi contati; ${values}`;
+    this.counter.textContent = `Il ciclo di riga ${this.counting.line}: ${passes} test contati; ${values}`;
   }
 
   act(action) {
@@ -385,8 +407,10 @@ export class StepView {
         if (this.viewing < this.history.length - 1) this.show(this.viewing + 1);
         else {
           this.mode = "passo";
-          this.stopTimers();
-          this.reply?.({});
+          clearTimeout(this.timer);
+          // A key pressed again before the step it asked for has come counts too.
+          if (this.reply) this.reply({});
+          else if (!this.ended && !this.reading) this.queued++;
         }
         break;
       case "indietro":

@@ -10,12 +10,19 @@ import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
 // Resolves to {base, context, close()}: the site's address, the browser's context, and what
 // ends both.
 export async function serveSite(site, deadline) {
-  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"], {
-    cwd: site,
-    stdio: ["ignore", "pipe", "ignore"],
-  });
+  const server = spawn(
+    "python3",
+    ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"],
+    {
+      cwd: site,
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
   const base = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the static server did not start")), deadline);
+    const timer = setTimeout(
+      () => reject(new Error("the static server did not start")),
+      deadline,
+    );
     server.stdout.on("data", (data) => {
       const port = /port (\d+)/.exec(data.toString());
       if (port) {

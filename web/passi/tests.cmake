@@ -1,4 +1,4 @@
-# The step view's oracle (web/tests/passi-oracle.test.mjs): the five programs built at -O0 -g, for
+# The step view's tests. Its oracle (web/tests/passi-oracle.test.mjs): the five programs built at -O0 -g, for
 # gdb to step through, in a folder of their own; the test compares their steps with the traced
 # programs' of the site folder. Included by tests/CMakeLists.txt when WEB_SITE_DIR is set.
 find_program(GDB gdb)
@@ -20,3 +20,9 @@ add_test(NAME passi_oracle
 set_tests_properties(passi_oracle PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR}"
     LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+
+# The step view in the page, in headless chromium (label browser, as the page's own test).
+add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi.test.mjs)
+set_tests_properties(passi_browser PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.mjs)
