@@ -22,6 +22,16 @@ foreach(file IN LISTS STEP_VIEW_FILES)
         DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/${file})
     list(APPEND site_files ${SITE}/${file})
 endforeach()
+# highlight.js, as package-lock.json pins it: its core (CommonJS, made an ES module) and C++.
+set(HLJS ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/highlight.js)
+set(hljs_files ${SITE}/hljs/core.mjs ${SITE}/hljs/cpp.mjs ${SITE}/hljs/LICENSE)
+add_custom_command(OUTPUT ${hljs_files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/hljs
+    COMMAND ${NODE} ${PASSI_DIR}/esm-of-commonjs.mjs ${HLJS}/lib/core.js ${SITE}/hljs/core.mjs
+    COMMAND ${CMAKE_COMMAND} -E copy ${HLJS}/es/languages/cpp.js ${SITE}/hljs/cpp.mjs
+    COMMAND ${CMAKE_COMMAND} -E copy ${HLJS}/LICENSE ${SITE}/hljs/LICENSE
+    DEPENDS ${NPM_INSTALLED} ${PASSI_DIR}/esm-of-commonjs.mjs)
+list(APPEND site_files ${hljs_files})
 add_custom_command(OUTPUT ${SITE}/programmi/console.h
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
     DEPENDS ${PROJECT_SOURCE_DIR}/console/console.h)
