@@ -3,10 +3,13 @@
 //
 // clang parses the main (its JSON dump of the syntax tree of main); nothing here parses C++. The
 // copy keeps every line where it was: calls are put into lines, never between them. They are
-//   trace::step(k);          before each statement (for a `for`, before it, for its first part),
-//   (trace::test(k), (cond))  in each loop's test, which counts the passes,
-//   (trace::step(k), (inc))   in each `for`'s last part,
-//   trace::variable(i, &v);   after each declaration, which gives the recorder v's address.
+//   trace::step(k, v...);          before each statement (for a `for`, before it, for its first
+//                                  part),
+//   (trace::test(k, v...), (cond))  in each loop's test, which counts the passes,
+//   (trace::step(k, v...), (inc))   in each `for`'s last part,
+// with the count of passes (declared at main's start) and v..., the variables in scope there, which the recorder reads when it shows the step.
+// They are handed over by reference to an inline call, so that they keep living in registers:
+// a variable whose address a call outside took would be stored and loaded again at each pass.
 // A body that is a single statement is put in braces with its step. The table gives each step's
 // exact place in the source, the variables in scope there, and each loop with its test; the steps
 // of a loop (test, last part and body) are numbered one after the other, so that the recorder
@@ -25,6 +28,9 @@ const KINDS = new Map([
 ]);
 // As many as the recorder has room for (trace.h).
 const MOST_VARIABLES = 32;
+
+// The count of the passes of the loops counted, a variable of the traced copy's main.
+const PASSES = "trace_passes_";
 
 class Unsupported extends Error {}
 
@@ -72,11 +78,14 @@ export function instrument(sourceBytes, ast) {
     steps.push({ kind, ...place(from, to), scope: [...scope], loop });
     return steps.length - 1;
   }
+  // The recorder's call for step k, with the variables in scope there.
+  const call = (what, k) =>
+    `trace::${what}(${[k, PASSES, ...steps[k].scope.map((i) => variables[i].name)].join(", ")})`;
 
   // A loop's test: the step goes inside the parentheses, before the condition.
   function wrapTest(cond, scope, loop) {
     const k = addStep("test", begin(cond), tokenEnd(cond), scope, loop);
-    insert(begin(cond), `(trace::test(${k}), (`);
+    insert(begin(cond), `(${call("test", k)}, (`);
     insert(tokenEnd(cond), "))");
     return k;
   }
@@ -91,7 +100,7 @@ export function instrument(sourceBytes, ast) {
     }
     const stepHere = (from, to) => {
       const k = addStep("statement", from, to, scope, loop);
-      insert(begin(node), `trace::step(${k}); `);
+      insert(begin(node), `${call("step", k)}; `);
     };
     switch (node.kind) {
       case "CompoundStmt":
@@ -99,7 +108,6 @@ export function instrument(sourceBytes, ast) {
         break;
       case "DeclStmt": {
         stepHere(begin(node), statementEnd(node));
-        const registered = [];
         for (const decl of node.inner) {
           if (decl.kind !== "VarDecl") throw new Unsupported(decl.kind);
           const kind = KINDS.get(
@@ -116,11 +124,7 @@ export function instrument(sourceBytes, ast) {
             kind,
             line: place(begin(decl), begin(decl)).begin.line,
           });
-          registered.push(
-            `trace::variable(${variables.length - 1}, &${decl.name});`,
-          );
         }
-        insert(statementEnd(node), " " + registered.join(" "));
         break;
       }
       case "IfStmt": {
@@ -185,7 +189,7 @@ export function instrument(sourceBytes, ast) {
             scope,
             index,
           );
-          insert(begin(increment), `(trace::step(${k}), (`);
+          insert(begin(increment), `(${call("step", k)}, (`);
           insert(tokenEnd(increment), "))");
         }
         statement(body, scope, index, false);
@@ -216,6 +220,8 @@ export function instrument(sourceBytes, ast) {
   }
 
   const body = ast.inner.find((node) => node.kind === "CompoundStmt");
+  // The passes counted, kept in main, where it can live in a register, after its brace.
+  insert(begin(body) + 1, ` std::uint64_t ${PASSES} = 0;`);
   block(body, [], null);
   if (variables.length > MOST_VARIABLES)
     throw new Unsupported(`more than ${MOST_VARIABLES} variables`);

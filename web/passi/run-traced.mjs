@@ -21,7 +21,7 @@ function record(address) {
   const { step, values } = readRecord(
     instance.exports.memory.buffer,
     address,
-    table.variables,
+    table,
   );
   const place = table.steps[step];
   const inScope = Object.fromEntries(

@@ -1,14 +1,13 @@
 // What a traced program's step recorder (web/passi/trace.h, its Record) holds, read from the
-// program's memory: the step shown, the passes counted, and each variable's value as the program
-// holds it. The page's step view and the step oracle's Node runner read it so.
+// program's memory: the step shown, the passes counted, and the values of the variables in scope
+// there, as the program held them. The page's step view and the step oracle's Node runner read
+// it so.
 
 const QUIET_FIRST = 0;
 const QUIET_SPAN = 4;
 const STEP = 12;
 const PASSES_COUNTED = 16;
 const VALUES = 24;
-const MOST_VARIABLES = 32;
-const DECLARED = VALUES + MOST_VARIABLES * 16;
 
 // The value as the step view shows it: a number in decimal, or true/false.
 function shown(kind, low, high) {
@@ -18,18 +17,19 @@ function shown(kind, low, high) {
   return value.toString();
 }
 
-// {step, passes, values}: values[i] is variable i's value as text, or null before its
-// declaration has run.
-export function readRecord(buffer, address, variables) {
+// {step, passes, values}: values[i] is variable i's value as text, or null where it is not in
+// scope. table is the program's step table (NAME.passi.json).
+export function readRecord(buffer, address, table) {
   const view = new DataView(buffer);
-  const values = variables.map(({ kind }, i) => {
-    if (!view.getUint8(address + DECLARED + i)) return null;
-    const low = view.getBigUint64(address + VALUES + 16 * i, true);
-    const high = view.getBigUint64(address + VALUES + 16 * i + 8, true);
-    return shown(kind, low, high);
+  const step = view.getUint32(address + STEP, true);
+  const values = table.variables.map(() => null);
+  table.steps[step].scope.forEach((variable, slot) => {
+    const low = view.getBigUint64(address + VALUES + 16 * slot, true);
+    const high = view.getBigUint64(address + VALUES + 16 * slot + 8, true);
+    values[variable] = shown(table.variables[variable].kind, low, high);
   });
   return {
-    step: view.getUint32(address + STEP, true),
+    step,
     passes: view.getBigUint64(address + PASSES_COUNTED, true),
     values,
   };

@@ -6,7 +6,7 @@ import { countLoop, readRecord } from "./passi-record.mjs";
 
 // The imports for run() (runtime.mjs): `waiting` makes an import that may wait, `memory` gives
 // the program's memory, `terminal` is the worker's terminal, on which the page's answer lands.
-export function stepImports({ waiting, memory, terminal, variables }) {
+export function stepImports({ waiting, memory, terminal, table }) {
   let shown = false; // whether this step has been sent to the page
   return {
     passi: {
@@ -16,7 +16,7 @@ export function stepImports({ waiting, memory, terminal, variables }) {
           terminal.go = undefined;
           postMessage({
             type: "step",
-            record: readRecord(memory(), address, variables),
+            record: readRecord(memory(), address, table),
           });
         }
         const go = terminal.go;
@@ -29,7 +29,7 @@ export function stepImports({ waiting, memory, terminal, variables }) {
       passes(address) {
         postMessage({
           type: "passes",
-          record: readRecord(memory(), address, variables),
+          record: readRecord(memory(), address, table),
         });
       },
     },

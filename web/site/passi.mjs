@@ -260,7 +260,7 @@ export class StepView {
       write,
       terminal: watched,
       steps: {
-        variables: table.variables,
+        table,
         receive: (data, reply) => this.receive(data, reply),
       },
     });
@@ -522,17 +522,15 @@ export class StepView {
       const inScope = place.scope.includes(i);
       let value;
       let state = "";
-      if (inScope && seen.values[i] !== null) {
+      if (inScope) {
         value = seen.values[i];
         if (before && before.values[i] !== value) state = "cambiata";
-      } else if (
-        i >= Math.max(-1, ...place.scope) + 1 ||
-        seen.values[i] === null
-      ) {
-        value = "non ancora dichiarata";
-        state = "assente";
       } else {
-        value = "fuori dal suo blocco";
+        // Not in scope: its declaration is still to run, or its block has ended.
+        const seenBefore = this.history
+          .slice(0, this.viewing)
+          .some(({ values }) => values[i] !== null);
+        value = seenBefore ? "fuori dal suo blocco" : "non ancora dichiarata";
         state = "assente";
       }
       const row = element(

@@ -14,7 +14,7 @@ export function prepare() {
   spare ??= newThread();
 }
 
-// steps, if given, is the step view's (passi.mjs): a traced program's variables and its handler of
+// steps, if given, is the step view's (passi.mjs): a traced program's step table and its handler of
 // the steps the program shows.
 export function start(module, { write, terminal, steps }) {
   const worker = spare ?? newThread();
@@ -82,7 +82,7 @@ export function start(module, { write, terminal, steps }) {
   });
 
   terminal.start();
-  worker.postMessage({ type: "start", module, variables: steps?.variables });
+  worker.postMessage({ type: "start", module, table: steps?.table });
   return {
     finished,
     stop() {

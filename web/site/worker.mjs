@@ -64,13 +64,12 @@ addEventListener("message", async ({ data }) => {
     const write = (bytes) =>
       postMessage({ type: "write", bytes }, [bytes.buffer]);
     // A traced program: the step view's imports.
-    const { stepImports } = data.variables
+    const { stepImports } = data.table
       ? await import("./passi-worker.mjs")
       : {};
     const moreImports =
       stepImports &&
-      ((given) =>
-        stepImports({ ...given, terminal, variables: data.variables }));
+      ((given) => stepImports({ ...given, terminal, table: data.table }));
     const { status } = await run(data.module, { write, terminal, moreImports })
       .finished;
     postMessage({ type: "exit", status });
