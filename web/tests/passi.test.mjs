@@ -209,6 +209,17 @@ describe("the step view", () => {
       for (const { name } of variables)
         if (!(name in values))
           assert.match(shown[name], /non ancora dichiarata|fuori dal suo/);
+      // Marked changed: those whose value is not the one at the step before (or just declared).
+      const changed = await page.$$eval(
+        "#vista-passi .variabili tr.cambiata th",
+        (cells) => cells.map((cell) => cell.textContent),
+      );
+      const previous = expected[n - 2]?.values ?? {};
+      assert.deepEqual(
+        changed,
+        Object.keys(values).filter((name) => previous[name] !== values[name]),
+        `step ${n}: the variables marked changed`,
+      );
       if (n === expected.length) break;
       const before = await written(page);
       await page.keyboard.press(n % 2 ? "p" : "ArrowRight");
