@@ -45,3 +45,15 @@ workflow() {
         cmake --workflow --preset "$1"
     fi
 }
+
+# report_build_failure COMMAND LOG: a configure that stopped for want of a tool ends with the one
+# line that names it and its package (CMakeLists.txt and tests/CMakeLists.txt write it indented,
+# among CMake's own lines); any other failure shows the whole log.
+report_build_failure() {
+    missing=$(printf '%s\n' "$2" | sed -n 's/^ \{1,\}\([^ ].* is missing.*: sudo apt-get install .*\)$/\1/p' | head -n 1)
+    if [ -n "$missing" ]; then
+        echo "$1: $missing" >&2
+    else
+        printf '%s\n' "$2" >&2
+    fi
+}

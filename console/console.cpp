@@ -12,8 +12,10 @@ namespace console
 
 namespace
 {
-// Kept out of line: inlined into ask, as GCC for aarch64 would, it would make every call of the
-// fast way save the registers that only this slow way needs.
+// The slow path of a question: writes the prompt, then for ask_fresh the input discard, and reads
+// an entry, again until the entry is a number. Kept out of line: inlined into ask, as GCC
+// for aarch64 would, it would make every call of the fast path save the registers that only this
+// slow path needs.
 [[gnu::noinline]] std::int32_t ask(std::string_view prompt, bool fresh)
 {
     for (;;) {
@@ -35,9 +37,9 @@ namespace
 
 std::int32_t ask(std::string_view prompt)
 {
-    // The usual case of a long piped run, taken first: the prompt fits in the output buffer and
-    // the entry is in the input buffer. Nothing can wait between the two, so the prompt may go
-    // into the buffer after the entry is taken.
+    // The fast path, the usual case of a long piped run: the prompt fits in the output buffer and
+    // the entry is one the fast scan takes from the input buffer. Nothing can wait between the
+    // two, so the prompt may go into the buffer after the entry is taken.
     std::int32_t value = 0;
     if (!output::has_room(prompt))
         return ask(prompt, false);
@@ -62,7 +64,7 @@ void pause()
     // The key that ends the pause is one pressed after the result is on screen, not one typed
     // ahead of it.
     if (input::is_terminal())
-        input::drop_typed_ahead();
+        input::discard_typed_ahead();
     platform::wait_for_key();
     output::flush();
 }

@@ -23,9 +23,10 @@ void write(std::int64_t number);
 // program ends at once with exit status 0.
 std::int32_t ask(std::string_view prompt);
 
-// Like ask, but between the prompt and every read it drops what was typed ahead, so that the entry
-// comes from a line typed after the prompt. On a terminal that is all pending input; from a pipe or
-// a file it is the rest of the line already started, so each input line stands for one answer.
+// Like ask, but between the prompt and every read it discards what was typed ahead, so that the
+// entry comes from a line typed after the prompt. On a terminal that is all pending input; from a
+// pipe or a file it is the rest of the line already started, so each input line stands for one
+// answer.
 std::int32_t ask_fresh(std::string_view prompt);
 
 // Keeps the console window open until the user presses a key; then returns. Keys typed before the

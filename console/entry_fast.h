@@ -1,6 +1,9 @@
 // The integer entry's fast scan: the entry of nearly every line of a long piped run, read in
-// place a word at a time instead of byte by byte. Its contract is take_integer's (entry.h) for the
-// entries it takes; every other entry it leaves to take_integer.
+// place a word at a time instead of byte by byte. Its one entry point is scan_plain_entry, at the
+// end of this file, and its one contract is the grammar's (take_integer in entry.h): an entry it
+// takes, it takes as take_integer would; every other entry it leaves to take_integer. Everything
+// above scan_plain_entry is its inside, in console::fast_scan, called from nowhere else; the fuzz
+// target only names its two ways (Portable, Sse2) as scan_plain_entry's template argument.
 #pragma once
 
 #include "entry.h"
@@ -15,7 +18,7 @@
 #define CONSOLE_SSE2 1
 #endif
 
-namespace console
+namespace console::fast_scan
 {
 
 // Eight bytes as one word, the first byte in the lowest bits whatever the processor's byte order.
@@ -89,8 +92,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 }
 
 // A run of white space from `at` on, a word at a time while a whole word lies before `end`: the
-// first byte that is not white space, or nullptr if it lies past those words. (On x86-64 the skip
-// takes skip_run_sse2 instead, 16 bytes at a time; the fuzz target holds both to isspace.)
+// first byte that is not white space, or nullptr if it lies past those words.
 [[gnu::always_inline]] inline const char* skip_run_portable(const char* at, const char* end)
 {
     for (; end - at >= 8; at += 8) {
@@ -100,15 +102,6 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
     return nullptr;
 }
 
-[[gnu::always_inline]] inline const char* skip_run(const char* at, const char* end)
-{
-#ifdef CONSOLE_SSE2
-    return skip_run_sse2(at, end);
-#else
-    return skip_run_portable(at, end);
-#endif
-}
-
 // The first byte from `at` on that is not white space, and its kind; nullptr if it lies past the
 // run that skip_run looks at. The byte at `end` must not be white space. Nearly every entry has
 // one to three bytes of white space before it (a line break, CR LF, a blank and a line break),
@@ -116,6 +109,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 // from another by a branch, so a random mix of blanks and tabs costs no more than one of them. An
 // entry nearly always follows one line break or blank: that way is marked likely, and so laid out
 // straight, without a jump.
+template <class Kernels>
 [[gnu::always_inline]] inline const char* skip_white_space(const char* at, const char* end,
                                                            ByteKind& first)
 {
@@ -128,7 +122,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
     first = kind_of(++at);
     if (first.least_length != 0)
         return at;
-    at = skip_run(at + 1, end);
+    at = Kernels::skip_run(at + 1, end);
     if (at != nullptr)
         first = kind_of(at);
     return at;
@@ -136,8 +130,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 
 // The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
 // digits moved to the top of a word with zeros below them make an eight-digit number, which is
-// taken as pairs, then fours, then whole, each part kept in its own bytes. (On x86-64 the scan
-// takes digits_value_sse2 instead; the fuzz target holds the two to the same answers.)
+// taken as pairs, then fours, then whole, each part kept in its own bytes.
 [[gnu::always_inline]] inline std::uint32_t digits_value_portable(const char* digits,
                                                                   std::size_t count)
 {
@@ -150,14 +143,34 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
     return static_cast<std::uint32_t>(number);
 }
 
-[[gnu::always_inline]] inline std::uint32_t digits_value(const char* digits, std::size_t count)
-{
+// The two parts that each processor may take its own way: the skip of a run of white space and the
+// digit conversion. Portable is what every processor can run; Sse2 (entry_fast_sse2.h) what x86-64
+// runs; Native the one the build takes. The fuzz target holds each to the grammar.
+struct Portable {
+    [[gnu::always_inline]] static const char* skip_run(const char* at, const char* end)
+    {
+        return skip_run_portable(at, end);
+    }
+    [[gnu::always_inline]] static std::uint32_t digits_value(const char* digits, std::size_t count)
+    {
+        return digits_value_portable(digits, count);
+    }
+};
 #ifdef CONSOLE_SSE2
-    return digits_value_sse2(digits, count);
+struct Sse2 {
+    [[gnu::always_inline]] static const char* skip_run(const char* at, const char* end)
+    {
+        return skip_run_sse2(at, end);
+    }
+    [[gnu::always_inline]] static std::uint32_t digits_value(const char* digits, std::size_t count)
+    {
+        return digits_value_sse2(digits, count);
+    }
+};
+using Native = Sse2;
 #else
-    return digits_value_portable(digits, count);
+using Native = Portable;
 #endif
-}
 
 // The value of a digit, as the width of the sums it goes into.
 inline std::uint64_t digit_value(char digit)
@@ -165,16 +178,24 @@ inline std::uint64_t digit_value(char digit)
     return static_cast<std::uint64_t>(static_cast<unsigned char>(digit) - '0');
 }
 
+} // namespace console::fast_scan
+
+namespace console
+{
+
 // Takes the entry at `at` if it is plain: white space, then an optional sign and one to ten digits
 // whose number lies in the 32-bit range, then a byte that is not a digit, with at least 17 bytes
 // from the entry's first on before `end`. Returns the place after the entry and sets `value`,
 // exactly as take_integer would; returns nullptr, having taken nothing, for any other entry. The
 // byte at `end` must not be white space: the skip of white space stops there at the latest.
+// (Kernels: which processor's way of the two parts, fast_scan::Native unless a test asks.)
+template <class Kernels = fast_scan::Native>
 [[gnu::always_inline]] inline const char* scan_plain_entry(const char* at, const char* end,
                                                            std::int32_t& value)
 {
+    using namespace fast_scan;
     ByteKind first{};
-    at = skip_white_space(at, end, first);
+    at = skip_white_space<Kernels>(at, end, first);
     // A sign and two words must fit.
     if (at == nullptr || end - at < 17)
         return nullptr;
@@ -191,7 +212,7 @@ inline std::uint64_t digit_value(char digit)
         length = bytes_before_mark(marks);
         if (length < least)
             return nullptr;
-        magnitude = digits_value(at + (least - 1), length - (least - 1));
+        magnitude = Kernels::digits_value(at + (least - 1), length - (least - 1));
     } else {
         // Eight bytes or more: seven to ten digits, the next word telling where they end. They are
         // their number less the last two digits, converted as a shorter entry is, and those two.
@@ -200,7 +221,7 @@ inline std::uint64_t digit_value(char digit)
         if (least > 2 || digits > 10)
             return nullptr;
         const char* const last_two = at + length - 2;
-        magnitude = std::uint64_t{digits_value(at + (least - 1), digits - 2)} * 100 +
+        magnitude = std::uint64_t{Kernels::digits_value(at + (least - 1), digits - 2)} * 100 +
                     digit_value(last_two[0]) * 10 + digit_value(last_two[1]);
         // The magnitude may reach 2^31 only for a negative number.
         if (magnitude > 2147483647U + std::uint64_t{first.negate != 0})

@@ -1,7 +1,8 @@
-// The fast scan's parts in the SSE2 unit, which every x86-64 processor has: the digit conversion,
-// with the contract of digits_value_portable in entry_fast.h, which leaves the integer unit to the
-// way from one entry's place to the next; and the skip of a run of white space 16 bytes at a time,
-// with the contract of skip_run_portable. What each gains is in bench/README.md.
+// The fast scan's two parts in the SSE2 unit, which every x86-64 processor has, for entry_fast.h
+// alone: the digit conversion, with the contract of digits_value_portable, which leaves the
+// integer unit to the dependency chain from one entry's address to the next; and the skip of a run
+// of white space 16 bytes at a time, with the contract of skip_run_portable. What each gains is in
+// bench/README.md.
 #pragma once
 
 #include <bit>
@@ -10,7 +11,7 @@
 
 #include <emmintrin.h>
 
-namespace console
+namespace console::fast_scan
 {
 
 // The value of `count` digits (1 to 8) from `digits` on, with eight bytes there to read: the
@@ -33,8 +34,8 @@ namespace console
 // A run of white space from `at` on, 16 bytes at a time while 16 lie before `end`: the first byte
 // that is not white space, or nullptr if it lies past them. A byte is white space if it is a blank
 // or lies 0 to 4 above a tab. The run nearly always ends at the first byte above the blank, found
-// in two steps from the load, the way from one entry's place to the next; the exact test of white
-// space, beside it, only checks that no other byte comes first.
+// in two steps from the load, on the dependency chain from one entry to the next; the exact test of
+// white space, beside it, off that chain, only checks that no other byte comes first.
 [[gnu::always_inline]] inline const char* skip_run_sse2(const char* at, const char* end)
 {
     for (; end - at >= 16; at += 16) {
@@ -59,4 +60,4 @@ namespace console
     return nullptr;
 }
 
-} // namespace console
+} // namespace console::fast_scan

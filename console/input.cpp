@@ -53,18 +53,18 @@ bool is_terminal()
     return terminal != 0;
 }
 
-void drop_typed_ahead()
+void discard_typed_ahead()
 {
-    standard_input.drop_buffered();
-    platform::drop_terminal_input();
+    standard_input.discard_buffered();
+    platform::discard_terminal_input();
 }
 
 void discard_pending()
 {
     if (is_terminal())
-        drop_typed_ahead();
+        discard_typed_ahead();
     else
-        standard_input.take_rest_of_line();
+        standard_input.discard_rest_of_line();
 }
 
 } // namespace console::input

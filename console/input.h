@@ -1,7 +1,9 @@
 // A program's input: bytes from a fill function, kept in a buffer that the integer entry reads
-// from, byte by byte through the grammar of entry.h or in place through the fast scan of
-// entry_fast.h, and the rules by which pending input is dropped. The programs read their standard
-// input through it, and the tests and the fuzzer their own bytes (reader.h).
+// from, in place through the fast scan of entry_fast.h where it can and byte by byte through the
+// grammar of entry.h where it cannot, and the input discard. The one input class: the programs
+// read their standard input through it, and the tests and the fuzzer their own bytes, from a fill
+// function of their own, so that its refills, its line start across them and its discard are tried
+// as the programs run them.
 #pragma once
 
 #include "entry.h"
@@ -38,25 +40,27 @@ class Input
     // Whether the last byte taken was a line break; also true before anything was taken.
     bool at_line_start() const { return last_taken() == '\n'; }
     // Forgets what has been received and not yet taken.
-    void drop_buffered()
+    void discard_buffered()
     {
         last_ = last_taken();
         next_ = end_;
         taken_from_ = end_;
     }
     // The input discard from a pipe or a file: the rest of the line already begun, if any.
-    void take_rest_of_line()
+    void discard_rest_of_line()
     {
         if (!at_line_start())
             take_line(*this);
     }
 
+    // Reads one entry, as take_integer (entry.h) does: the fast scan takes it in place if it is
+    // plain and wholly buffered, the grammar otherwise.
     Entry read_integer(std::int32_t& value)
     {
         return scan_in_place(value) ? Entry::number : take_integer(*this, value);
     }
-    // Takes the next entry if the fast scan can, wholly from what is buffered; otherwise takes
-    // nothing.
+    // The fast scan alone: takes the next entry, as take_integer would, if it is plain and wholly
+    // buffered; otherwise takes nothing and says so.
     [[gnu::always_inline]] bool scan_in_place(std::int32_t& value)
     {
         const char* const after = scan_plain_entry(next_, end_, value);
@@ -67,7 +71,7 @@ class Input
     }
 
   private:
-    // The byte before next_, unless nothing was taken since the buffer was filled or dropped:
+    // The byte before next_, unless nothing was taken since the buffer was filled or discarded:
     // then the one remembered from before.
     char last_taken() const { return next_ != taken_from_ ? next_[-1] : last_; }
     bool refill();
@@ -97,7 +101,7 @@ extern Input standard_input;
 void discard_pending();
 
 // At a terminal, forgets everything typed so far: what was read and what the terminal holds.
-void drop_typed_ahead();
+void discard_typed_ahead();
 
 // Whether standard input is an interactive console; asked once.
 bool is_terminal();

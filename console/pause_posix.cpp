@@ -1,5 +1,6 @@
-// The final pause on POSIX systems (platform.h's wait_for_key), which has no PAUSE command: the
-// prompt Windows writes, and one key press read with the terminal set so that any key ends it.
+// The final pause on POSIX systems (platform.h's wait_for_key), which have no PAUSE command: the
+// prompt Windows writes (pause_prompt), and one key press read with the terminal set so that any
+// key ends it.
 #include "platform.h"
 
 #include <cerrno>
@@ -100,7 +101,7 @@ void catch_signals()
     }
 }
 
-// The terminal put back as the user had it, with the pending input dropped, and the signals as
+// The terminal put back as the user had it, with the pending input discarded, and the signals as
 // they were. None of the handlers may run in between and set the pause's modes again.
 void restore_terminal_and_release_signals()
 {
@@ -159,7 +160,7 @@ void read_key()
 } // namespace
 
 // The terminal is set before the prompt is written: a key pressed as soon as the prompt is seen
-// must find it set. Then it is put back as it was, and whatever else came with the key dropped.
+// must find it set. Then it is put back as it was, and whatever else came with the key discarded.
 void wait_for_key()
 {
     if (tcgetattr(0, &user_modes) != 0)
@@ -172,14 +173,8 @@ void wait_for_key()
 
     catch_signals();
     if (tcsetattr(0, TCSANOW, &pause_modes) == 0) {
-#ifdef CONSOLE_PAUSE_TEST_DELAY_US
-        // A test build: a slow machine between the two steps, so that a key pressed in the gap is
-        // seen to find the terminal set.
-        usleep(CONSOLE_PAUSE_TEST_DELAY_US);
-#endif
-        constexpr char prompt[] = "Premere un tasto per continuare . . . ";
         // Nobody sees a prompt that cannot be written: nobody to wait for.
-        if (write_output(prompt, sizeof prompt - 1))
+        if (write_output(pause_prompt.data(), pause_prompt.size()))
             read_key();
     }
     restore_terminal_and_release_signals();

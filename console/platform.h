@@ -1,12 +1,14 @@
-// What the console layer needs of the operating system, in one list: platform_posix.cpp,
-// platform_windows.cpp and platform_wasi.cpp (WebAssembly) each give all of it, and the build takes
-// the one for its target.
+// What the console layer needs of the operating system, in one list. Windows gives all of it in
+// platform_windows.cpp; POSIX systems in platform_descriptors.cpp, platform_posix.cpp and
+// pause_posix.cpp; WASI (WebAssembly) in platform_descriptors.cpp and platform_wasi.cpp. The build
+// takes the files for its target.
 //
 // Reads and writes go straight to descriptors 0 and 1: the buffering is the console layer's own,
 // so that nothing is flushed behind its back and nothing stays unflushed.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace console::platform
 {
@@ -26,13 +28,16 @@ bool input_is_terminal();
 bool input_waiting();
 
 // Forgets what the terminal has received and not yet handed to a read.
-void drop_terminal_input();
+void discard_terminal_input();
 
 // Whether the final pause has anyone to wait for.
 bool pause_has_someone_to_wait_for();
 
+// The prompt of Windows' PAUSE, which the pause writes where there is no command processor.
+inline constexpr std::string_view pause_prompt = "Premere un tasto per continuare . . . ";
+
 // The final pause itself: waits for one key press and returns. Standard output has been written
-// out, and what was typed ahead dropped, before it is called.
+// out, and what was typed ahead discarded, before it is called.
 void wait_for_key();
 
 } // namespace console::platform

@@ -56,7 +56,7 @@ bool input_is_terminal()
 
 bool input_waiting() { return false; }
 
-void drop_terminal_input() { FlushConsoleInputBuffer(input_handle()); }
+void discard_terminal_input() { FlushConsoleInputBuffer(input_handle()); }
 
 // PAUSE is the command processor's: its text, in the user's language, and its wait for a key. It
 // runs whatever standard input is, as it does for any Windows program that asks for it; from a

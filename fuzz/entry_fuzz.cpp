@@ -1,6 +1,6 @@
-// The integer entry against arbitrary bytes, read through the programs' own input class (reader.h),
+// The integer entry against arbitrary bytes, read through the programs' own input class (input.h),
 // fast scan, refills and discard included. The first bytes of an input choose how the rest is
-// delivered (the reader's buffer size, the sizes of the chunks a read returns, whether every read
+// delivered (the input's buffer size, the sizes of the chunks a read returns, whether every read
 // is preceded by the input discard of a pipe, and after which entry the rest of the stream is
 // compared byte by byte); the rest is the input stream. Every entry read is checked against the
 // same bytes read another way: white space by isspace, the number by strtoll over the whole text
@@ -8,13 +8,15 @@
 //
 // The same bytes are also read from every place in them the way the programs read their standard
 // input, the fast scan first and the grammar where the scan declines, and the answer must be the
-// grammar's own: the same kind of entry, value and bytes taken.
+// grammar's own: the same kind of entry, value and bytes taken. The scan is met only at its entry
+// point, scan_plain_entry, once with each way of its parts there is on this processor (SSE2 and
+// portable on x86-64), so that the portable way, which other processors take, is fuzzed here too.
 //
 // Built two ways: with libFuzzer as entry_fuzz (fuzz/run), and with a plain main that runs the
 // inputs kept in fuzz/corpus as a test of every build (entry_corpus).
 #include "entry.h"
 #include "entry_fast.h"
-#include "reader.h"
+#include "input.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +48,7 @@ void check(bool holds, const char* what, std::size_t at)
 
 // How the stream is delivered, taken from the input's first bytes (zeros where it is shorter).
 struct Plan {
-    std::size_t capacity;   // of the reader's buffer: 1 to 256 bytes
+    std::size_t capacity;   // of the input's buffer: 1 to 256 bytes
     std::size_t chunks[4];  // what the source returns at most, in turn: 1 to 256 bytes
     bool discard;           // each read after the input discard of a pipe, as ask_fresh does
     unsigned compare_after; // the rest of the stream is compared after this many entries
@@ -64,8 +66,8 @@ Plan plan_of(const std::uint8_t* data, std::size_t size)
             byte[2]};
 }
 
-// The source behind the reader: hands out the stream in the planned chunks and checks that the
-// reader asks only for its own buffer and never again once the input has ended.
+// The source behind the input: hands out the stream in the planned chunks and checks that the
+// input asks only for its own buffer and never again once the input has ended.
 struct Source {
     const std::string& stream;
     const Plan& plan;
@@ -135,8 +137,8 @@ int byte_at(const std::string& text, std::size_t at)
     return at < text.size() ? static_cast<unsigned char>(text[at]) : -1;
 }
 
-// The reader must stand exactly at `at`: the bytes that follow are the rest of the stream.
-void compare_rest(console::Reader& in, const std::string& text, std::size_t at)
+// The input must stand exactly at `at`: the bytes that follow are the rest of the stream.
+void compare_rest(console::input::Input& in, const std::string& text, std::size_t at)
 {
     for (; at < text.size(); ++at) {
         check(in.peek() == byte_at(text, at), "the rest of the stream differs", at);
@@ -159,69 +161,27 @@ struct Answer {
     const char* next;
 };
 
-// One entry from `at`, as the programs' standard input reads it.
-Answer read_as_the_programs_do(const char* at, const char* end)
+// One entry from `at`, as the programs' standard input reads it, with the fast scan's parts taken
+// the way Kernels says.
+template <class Kernels> Answer read_as_the_programs_do(const char* at, const char* end)
 {
     std::int32_t value = 0;
-    if (const char* after = console::scan_plain_entry(at, end, value))
+    if (const char* after = console::scan_plain_entry<Kernels>(at, end, value))
         return {Entry::number, value, after};
     Span rest{at, end};
     const Entry entry = console::take_integer(rest, value);
     return {entry, entry == Entry::number ? value : 0, rest.next};
 }
 
-// The digits from `at` on, one to eight of them with eight bytes there to read, converted both
-// ways that the fast scan has (the SSE2 one is what it takes on x86-64) and by the grammar.
-void compare_digit_conversions(const char* at, const char* end, std::size_t where)
+// The fast scan, its parts taken the way Kernels says, must give the grammar's own answer.
+template <class Kernels>
+void check_scan(const char* at, const char* end, const Answer& grammar, std::size_t where)
 {
-    std::size_t count = 0;
-    while (count < 8 && at + count < end && console::is_digit(at[count]))
-        ++count;
-    if (count == 0 || end - at < 8)
-        return;
-    std::uint32_t expected = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        expected = expected * 10 + static_cast<std::uint32_t>(at[i] - '0');
-    check(console::digits_value(at, count) == expected, "digits converted wrong", where);
-    check(console::digits_value_portable(at, count) == expected,
-          "digits converted wrong the portable way", where);
-}
-
-// A skip of a run of white space `step` bytes at a time from `at`, which stopped at `stop`: at the
-// first byte that isspace says is not white space, or, at nullptr, past the whole steps there.
-void check_run(const char* stop, const char* at, const char* end, std::ptrdiff_t step,
-               const char* first, std::size_t where)
-{
-    if (stop == nullptr)
-        check(first >= at + (end - at) / step * step, "a run's skip gave up too early", where);
-    else
-        check(stop == first, "a run's skip stopped elsewhere", where);
-}
-
-// The fast scan's skip of white space from `at`, and the skips of a run that it takes, each way
-// there is: it stops at the first byte that isspace says is not white space and tells that byte's
-// kind, or says that the byte lies past the run it looked at.
-void check_skip(const char* at, const char* end, std::size_t where)
-{
-    const char* first = at;
-    while (first < end && std::isspace(static_cast<unsigned char>(*first)))
-        ++first;
-    check_run(console::skip_run_portable(at, end), at, end, 8, first, where);
-#ifdef CONSOLE_SSE2
-    check_run(console::skip_run_sse2(at, end), at, end, 16, first, where);
-#endif
-    console::ByteKind kind{};
-    const char* const stop = console::skip_white_space(at, end, kind);
-    if (stop == nullptr) {
-        check(first > at + 2, "the skip gave up within its first three bytes", where);
-        return;
-    }
-    check(stop == first, "the skip stopped elsewhere", where);
-    const int c = static_cast<unsigned char>(*stop);
-    const bool sign = c == '+' || c == '-';
-    check(kind.least_length != 0 && (kind.least_length == 1) == console::is_digit(c) &&
-              (kind.least_length == 2) == sign && (kind.negate == -1) == (c == '-'),
-          "the skip told another kind of byte", where);
+    const Answer answer = read_as_the_programs_do<Kernels>(at, end);
+    check(answer.entry == grammar.entry, "the fast scan gave another kind of entry", where);
+    if (grammar.entry == Entry::number)
+        check(answer.value == grammar.value, "the fast scan gave another value", where);
+    check(answer.next == grammar.next, "the fast scan took other bytes", where);
 }
 
 void compare_scans(const std::string& text)
@@ -233,25 +193,24 @@ void compare_scans(const std::string& text)
     const char* const begin = bytes.data();
     const char* const end = begin + text.size();
     for (std::size_t at = 0; at <= text.size(); ++at) {
-        const Answer answer = read_as_the_programs_do(begin + at, end);
         Span rest{begin + at, end};
         std::int32_t value = 0;
         const Entry entry = console::take_integer(rest, value);
-        check(answer.entry == entry, "the fast scan gave another kind of entry", at);
-        if (entry == Entry::number)
-            check(answer.value == value, "the fast scan gave another value", at);
-        check(answer.next == rest.next, "the fast scan took other bytes", at);
-        compare_digit_conversions(begin + at, end, at);
-        check_skip(begin + at, end, at);
+        const Answer grammar{entry, entry == Entry::number ? value : 0, rest.next};
+        // Every way of the scan's parts, not only the one this build takes.
+        check_scan<console::fast_scan::Portable>(begin + at, end, grammar, at);
+#ifdef CONSOLE_SSE2
+        check_scan<console::fast_scan::Sse2>(begin + at, end, grammar, at);
+#endif
     }
 }
 
-void check_reader(const std::string& text, const Plan& plan)
+void check_input(const std::string& text, const Plan& plan)
 {
     // Exactly its size and the byte after a fill, so that any overrun is seen.
     std::vector<char> buffer(plan.capacity + 1);
     Source source{text, plan, buffer.data()};
-    console::Reader in(fill, &source, buffer.data(), plan.capacity);
+    console::input::Input in(fill, &source, buffer.data(), plan.capacity);
 
     std::size_t at = 0; // how much of the stream has been taken
     // Every entry but the last takes at least one byte, so the count is bounded by the stream.
@@ -262,7 +221,7 @@ void check_reader(const std::string& text, const Plan& plan)
             return;
         }
         if (plan.discard) {
-            in.take_rest_of_line();
+            in.discard_rest_of_line();
             at = discard_at(text, at);
             check(in.peek() == byte_at(text, at), "the discard stopped elsewhere", at);
         }
@@ -291,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Plan plan = plan_of(data, size);
     const std::size_t skip = std::min(size, Plan::header);
     const std::string text(reinterpret_cast<const char*>(data) + skip, size - skip);
-    check_reader(text, plan);
+    check_input(text, plan);
     compare_scans(text);
     return 0;
 }

@@ -1,10 +1,18 @@
 # What goes with the programs besides the README: the licence, the manual pages in English and in
-# Italian, and for the Debian package its copyright file and changelog (DEBIAN_PACKAGE).
+# Italian, and for the Debian package its copyright file and changelog (DEBIAN_PACKAGE); in the
+# Windows ZIP the licence and LEGGIMI.txt.
 
-option(DEBIAN_PACKAGE "Lay out the licence and the changelog as a Debian package has them (the deb preset)" OFF)
 if(WIN32)
-    # Beside the programs in the ZIP, named so that a double click opens it.
+    # Beside the programs in the ZIP, named so that a double click opens them: the licence, and
+    # LEGGIMI.txt, the Italian README for Windows users, with CRLF line breaks for Notepad (its
+    # byte order mark, in the source, tells Notepad it is UTF-8).
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${DOC_DESTINATION} RENAME LICENSE.txt)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/LEGGIMI.txt ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.lf
+                   @ONLY)
+    file(READ ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.lf readme)
+    string(REPLACE "\n" "\r\n" readme "${readme}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt "${readme}")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LEGGIMI.txt DESTINATION ${DOC_DESTINATION})
     return()
 endif()
 if(NOT DEBIAN_PACKAGE)
@@ -24,11 +32,14 @@ function(compress source output)
     set(compressed_files ${compressed_files} ${output} PARENT_SCOPE)
 endfunction()
 
-# man finds the Italian pages under an Italian locale (LANG=it_IT.UTF-8) in man/it/man1.
+# man finds the Italian pages under an Italian locale (LANG=it_IT.UTF-8) in man/it/man1. Each
+# page takes the project's version from project() here: its source says @PROJECT_VERSION@.
 foreach(program IN LISTS PROGRAMS)
     foreach(language IN ITEMS "" it)
         set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${language}/man1/${program}.1.gz)
-        compress(${PROJECT_SOURCE_DIR}/man/${language}/${program}.1 ${page})
+        configure_file(${PROJECT_SOURCE_DIR}/man/${language}/${program}.1
+                       ${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1 @ONLY)
+        compress(${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1 ${page})
         install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
     endforeach()
 endforeach()

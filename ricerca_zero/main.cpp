@@ -10,7 +10,8 @@ int main()
         size = console::ask_fresh("Inserire la dimensione della SUCCESSIONE: ");
     } while (size <= 0);
 
-    // 64 bits, as in the other readers: the sum of up to 2147483647 values stays exact.
+    // 64 bits, as in somma_successione (fino_a_zero, whose count has no bound, keeps a Total): the
+    // sum of up to 2147483647 values stays exact.
     std::int64_t sum = 0;
     std::int64_t position = 0; // of the first 0; 0 while none was read
     bool found = false;

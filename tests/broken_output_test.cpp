@@ -24,9 +24,6 @@ using testing_support::Outcome;
 using testing_support::Programs;
 using namespace std::chrono_literals;
 
-const char* const all_programs[] = {"somma_serie", "somma_cicli", "somma_successione",
-                                    "ricerca_zero", "fino_a_zero"};
-
 enum class Failure {
     reader_gone,                 // a pipe whose reading end is closed, SIGPIPE's default action
     reader_gone_sigpipe_ignored, // the same, SIGPIPE ignored: the write fails with EPIPE
@@ -128,22 +125,37 @@ void expect_ended_quietly(const Outcome& outcome, Failure failure)
 const Failure all_failures[] = {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored,
                                 Failure::closed, Failure::device_full};
 
+// The programs that ask: one that did not see the failure would wait for an answer for ever.
+const char* const asking_programs[] = {"somma_serie", "somma_successione", "ricerca_zero",
+                                       "fino_a_zero"};
+
 TEST(FailingOutput, FromTheStartEveryProgramEnds)
 {
-    for (const char* program : all_programs)
+    for (const char* program : asking_programs)
         for (const Failure failure : all_failures) {
             SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
             expect_ended_quietly(run_with_failing_output(program, failure, nullptr), failure);
         }
 }
 
+// somma_cicli asks nothing: it writes everything at its end and ends, whether the failed write is
+// seen or not. What can go wrong there is how it ends: killed by SIGPIPE, or retrying a write that
+// failed for good (EBADF, ENOSPC, EPIPE) for ever.
+TEST(FailingOutput, AProgramThatOnlyWritesEndsWithStatusZero)
+{
+    for (const Failure failure : all_failures) {
+        SCOPED_TRACE(std::string("somma_cicli, output ") + name_of(failure));
+        const Outcome outcome = run_with_failing_output("somma_cicli", failure, nullptr);
+        expect_ended_quietly(outcome, failure);
+        EXPECT_LT(outcome.cpu_time, 1s) << "it spun on the failed write";
+    }
+}
+
 // The reader reads the first prompt and goes away; the answer makes the program write again
 // (a report, or the next prompt before it waits), and that write fails.
 TEST(FailingOutput, WhenTheReaderGoesAwayMidDialogueTheProgramEnds)
 {
-    for (const char* program : all_programs) {
-        if (program == std::string_view("somma_cicli")) // writes all at once, asks nothing
-            continue;
+    for (const char* program : asking_programs) {
         for (const Failure failure : {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored}) {
             SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
             expect_ended_quietly(run_with_failing_output(program, failure, "1\n"), failure);

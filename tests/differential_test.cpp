@@ -3,6 +3,7 @@
 // same way. --programs= names the other programs and --launcher= their emulator; a cross build's
 // CTest runs this native executable with both (tests/CMakeLists.txt). The reference is the build
 // this executable comes from.
+#include "input.h"
 #include "process.h"
 #include "values.h"
 
@@ -32,7 +33,7 @@ using namespace std::chrono_literals;
 
 constexpr auto time_limit = 60s;
 // What the programs read at a time from a file: inputs are laid out against these edges.
-constexpr std::size_t block = std::size_t{1} << 16;
+constexpr std::size_t block = console::input::read_size;
 
 const char* const sequence_readers[] = {"somma_successione", "ricerca_zero", "fino_a_zero"};
 const char* const readers[] = {"somma_serie", "somma_successione", "ricerca_zero", "fino_a_zero"};

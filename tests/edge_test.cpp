@@ -6,7 +6,6 @@
 #include "input.h"
 #include "messages.h"
 #include "output.h"
-#include "reader.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +48,7 @@ std::string entries(const std::string& input, bool discard)
 {
     File file{input};
     std::vector<char> buffer(read_size + 1);
-    console::Reader in(fill_as_a_file, &file, buffer.data(), read_size);
+    console::input::Input in(fill_as_a_file, &file, buffer.data(), read_size);
     return testing_support::trace_entries(in, input.size() + 1, discard);
 }
 
@@ -152,27 +151,36 @@ std::string written_by(const std::function<void()>& body, const std::string& inp
 
 constexpr std::size_t output_size = sizeof console::output::buffer.bytes;
 
-TEST(OutputEdge, EveryPromptSplitAtEveryByte)
+// Every text the programs write, split at every byte by the end of the buffer, and whole just
+// before it: the prompts through both questions, the reports through write.
+TEST(OutputEdge, EveryTextSplitAtEveryByte)
 {
-    for (const std::string& prompt :
-         {messages::serie_size, messages::size_prompt, messages::value_prompt,
-          messages::current_prompt, messages::next_prompt}) {
-        for (std::size_t first_part = 0; first_part <= prompt.size(); ++first_part) {
+    for (const std::string& text : messages::all_texts()) {
+        const bool prompt = std::ranges::find(messages::prompts, text) != messages::prompts.end();
+        for (std::size_t first_part = 0; first_part <= text.size(); ++first_part) {
             SCOPED_TRACE(testing::Message()
-                         << "\"" << prompt << "\" split after " << first_part << " bytes");
+                         << "\"" << text << "\" split after " << first_part << " bytes");
             const std::string before(output_size - first_part, '.');
-            for (const bool fresh : {false, true}) {
+            for (const int way : {0, 1}) {
+                if (way == 1 && !prompt)
+                    break;
                 const std::string written = written_by(
                     [&] {
                         console::write(before);
-                        const std::int32_t value =
-                            fresh ? console::ask_fresh(prompt) : console::ask(prompt);
+                        std::int32_t value = -7;
+                        if (!prompt)
+                            console::write(text);
+                        else if (way == 0)
+                            value = console::ask(text);
+                        else
+                            value = console::ask_fresh(text);
                         console::write(value);
                     },
                     "-7\n");
-                EXPECT_TRUE(written == before + prompt + "-7")
-                    << (fresh ? "ask_fresh" : "ask") << " wrote " << written.size()
-                    << " bytes, ending \"" << written.substr(written.size() - 60) << "\"";
+                EXPECT_TRUE(written == before + text + "-7")
+                    << (prompt ? way == 0 ? "ask" : "ask_fresh" : "write") << " wrote "
+                    << written.size() << " bytes, ending \"" << written.substr(written.size() - 60)
+                    << "\"";
             }
         }
     }

@@ -4,7 +4,7 @@
 #include "decimal.h"
 #include "entry_fast.h"
 #include "entry_trace.h"
-#include "reader.h"
+#include "input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -41,7 +42,7 @@ std::string entries(const std::string& input, std::size_t chunk, std::size_t cap
 {
     Bytes bytes{input, chunk};
     std::string buffer(capacity + 1, '\0');
-    console::Reader in(fill_from_bytes, &bytes, buffer.data(), capacity);
+    console::input::Input in(fill_from_bytes, &bytes, buffer.data(), capacity);
     return testing_support::trace_entries(in, 1000);
 }
 
@@ -90,7 +91,7 @@ TEST(IntegerEntry, ReadsLikePercentDWhateverTheChunks)
 {
     // Chunks and buffers of one byte put every boundary between a sign, a digit and a line break.
     const std::size_t chunks[] = {1, 2, 3, 7, 4096};
-    const std::size_t capacities[] = {1, 2, 5, 65536};
+    const std::size_t capacities[] = {1, 2, 5, console::input::read_size};
     for (const Case& c : cases)
         for (std::size_t chunk : chunks)
             for (std::size_t capacity : capacities)
@@ -99,34 +100,46 @@ TEST(IntegerEntry, ReadsLikePercentDWhateverTheChunks)
                     << capacity;
 }
 
-TEST(IntegerEntry, StopsBeforeTheFirstOtherCharacter)
-{
-    Bytes bytes{"-12;\n", 4096};
-    char buffer[16];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
-    std::int32_t value = 0;
-    ASSERT_EQ(in.read_integer(value), Entry::number);
-    EXPECT_EQ(value, -12);
-    EXPECT_EQ(in.peek(), ';');
-    EXPECT_FALSE(in.at_line_start());
-}
+// Where the stream stands after one entry, read through a buffer smaller than the entry: the
+// byte after a number is the next to read; a bad entry takes its line with it.
+struct After {
+    const char* input;
+    std::size_t buffer_size;
+    Entry kind;
+    std::int32_t value; // for a number
+    int next;           // the byte that peek then gives
+    bool at_line_start;
+};
 
-TEST(IntegerEntry, BadEntryLeavesTheStreamJustPastTheLineBreak)
+const After afters[] = {
+    {"-12;\n", 15, Entry::number, -12, ';', false},
+    {"7\n8", 1, Entry::number, 7, '\n', false},
+    {"12345678901 x\nnext", 3, Entry::bad, 0, 'n', true},
+    {"+\n-5", 2, Entry::bad, 0, '-', true},
+};
+
+TEST(IntegerEntry, TheStreamStandsJustPastTheEntry)
 {
-    Bytes bytes{"12345678901 x\nnext", 4096};
-    char buffer[4];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
-    std::int32_t value = 0;
-    ASSERT_EQ(in.read_integer(value), Entry::bad);
-    EXPECT_TRUE(in.at_line_start());
-    EXPECT_EQ(in.peek(), 'n');
+    for (const After& after : afters) {
+        SCOPED_TRACE(after.input);
+        Bytes bytes{after.input, 4096};
+        std::vector<char> buffer(after.buffer_size + 1);
+        console::input::Input in(fill_from_bytes, &bytes, buffer.data(), after.buffer_size);
+        std::int32_t value = 0;
+        ASSERT_EQ(in.read_integer(value), after.kind);
+        if (after.kind == Entry::number) {
+            EXPECT_EQ(value, after.value);
+        }
+        EXPECT_EQ(in.peek(), after.next);
+        EXPECT_EQ(in.at_line_start(), after.at_line_start);
+    }
 }
 
 TEST(IntegerEntry, EndOfInputIsFinal)
 {
     Bytes bytes{"1", 4096};
     char buffer[8];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
     ASSERT_EQ(in.read_integer(value), Entry::number);
     ASSERT_EQ(in.read_integer(value), Entry::end);
@@ -140,7 +153,7 @@ TEST(IntegerEntry, ALineOfAnyLengthNeedsNoMoreThanTheBuffer)
 {
     Bytes bytes{std::string(1'000'000, '9') + "\n5\n", 4096};
     char buffer[64];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     std::int32_t value = 0;
     EXPECT_EQ(in.read_integer(value), Entry::bad);
     ASSERT_EQ(in.read_integer(value), Entry::number);
@@ -224,7 +237,7 @@ TEST(DropLine, TakesUpToTheLineBreakOrTheEnd)
 {
     Bytes bytes{"rest of line\nnext", 3};
     char buffer[2];
-    console::Reader in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
+    console::input::Input in(fill_from_bytes, &bytes, buffer, sizeof buffer - 1);
     EXPECT_TRUE(console::take_line(in));
     EXPECT_EQ(in.peek(), 'n');
     EXPECT_FALSE(console::take_line(in));

@@ -1,6 +1,7 @@
 // Long piped runs with entries of every shape, generated from fixed seeds: the programs read them
 // in 64 KiB blocks, so entries fall across every block boundary. The expected sum and the count of
 // prompts come from the values as they were generated, not from reading the text back.
+#include "input.h"
 #include "messages.h"
 #include "process.h"
 #include "values.h"
@@ -44,8 +45,7 @@ void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::in
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
     ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
     const std::string expected =
-        size_prompt + repeated(value_prompt, prompts) +
-        "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(sum) + "\n";
+        size_prompt + repeated(value_prompt, prompts) + messages::sum_line(std::to_string(sum));
     const auto last_line = [](const std::string& text) {
         return text.substr(text.rfind(": ", text.size() - 1) + 2);
     };
@@ -164,9 +164,8 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
         const std::string prompts_seen = repeated(next_prompt, prompts + 1);
         ASSERT_TRUE(outcome.out.starts_with(prompts_seen)) << "seed " << seed;
         EXPECT_EQ(outcome.out.substr(prompts_seen.size()),
-                  "Il valore 0 e' presente nella SUCCESSIONE in posizione: " +
-                      std::to_string(values + 1) + "\n" +
-                      "La SOMMA dei valori della SUCCESSIONE e: " + std::to_string(sum) + "\n\n")
+                  messages::zero_at(std::to_string(values + 1)) +
+                      messages::sum_report(std::to_string(sum)))
             << "seed " << seed;
     }
 }
@@ -181,7 +180,7 @@ namespace
 // and drop its " 0" (taking it would end the sequence one value early).
 TEST(FromAFile, ALineBegunAtTheEndOfAReadIsDroppedAfterIt)
 {
-    constexpr std::size_t read_size = std::size_t{1} << 16;
+    using console::input::read_size;
     for (const char* line_end : {"\n", "\r\n"}) {
         SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
         std::string input;
@@ -198,9 +197,8 @@ TEST(FromAFile, ALineBegunAtTheEndOfAReadIsDroppedAfterIt)
         const Outcome outcome =
             testing_support::run_from_file(Programs::current().command("fino_a_zero"), input);
         ASSERT_TRUE(ended_well(outcome));
-        const std::string report =
-            "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + std::to_string(ones + 3) +
-            "\nLa SOMMA dei valori della SUCCESSIONE e: " + std::to_string(ones + 9) + "\n\n";
+        const std::string report = messages::zero_at(std::to_string(ones + 3)) +
+                                   messages::sum_report(std::to_string(ones + 9));
         EXPECT_TRUE(outcome.out.ends_with(next_prompt + report))
             << "ends: " << testing_support::printable(outcome.out.substr(outcome.out.size() - 200));
     }

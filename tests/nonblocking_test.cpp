@@ -21,29 +21,47 @@ using namespace std::chrono_literals;
 
 // How long the test keeps the program waiting, each time; a program that spun instead of waiting
 // would use about as much processor time.
-constexpr auto pause_length = 500ms;
-constexpr auto most_cpu_time = 250ms;
+constexpr auto pause_length = 300ms;
+constexpr auto most_cpu_time = 150ms;
+
+// What comes after the program has waited for its input twice: the answer that ends the dialogue,
+// or the end of the input, which a read then reports though errno still holds the "try again" of
+// the read that had to wait.
+struct LaterInput {
+    const char* name;
+    std::string last;
+    std::string report;
+};
+
+const LaterInput later_inputs[] = {
+    {"an answer", "0\n", messages::zero_at("2") + messages::sum_report("5")},
+    {"the end of the input", "", ""},
+};
 
 TEST(NonBlocking, InputThatComesLaterIsWaitedFor)
 {
     const std::string& prompt = messages::next_prompt;
-    Dialogue dialogue(Programs::current().command("fino_a_zero"), true);
-    ASSERT_TRUE(dialogue.expect(prompt));
-    std::this_thread::sleep_for(pause_length);
-    dialogue.send("5\n");
-    ASSERT_TRUE(dialogue.expect(prompt)) << "ended at a read that had to wait";
-    std::this_thread::sleep_for(pause_length);
-    dialogue.send("0\n");
-    dialogue.close_input();
-    const Outcome outcome = dialogue.finish();
-    EXPECT_TRUE(ended_well(outcome));
-    EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
-                           "La SOMMA dei valori della SUCCESSIONE e: 5\n\n");
-    EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while it waited for input";
+    for (const LaterInput& later : later_inputs) {
+        SCOPED_TRACE(later.name);
+        Dialogue dialogue(Programs::current().command("fino_a_zero"), true);
+        ASSERT_TRUE(dialogue.expect(prompt));
+        std::this_thread::sleep_for(pause_length);
+        dialogue.send("5\n");
+        ASSERT_TRUE(dialogue.expect(prompt)) << "ended at a read that had to wait";
+        std::this_thread::sleep_for(pause_length);
+        dialogue.send(later.last);
+        dialogue.close_input();
+        const Outcome outcome = dialogue.finish();
+        EXPECT_TRUE(ended_well(outcome));
+        EXPECT_EQ(outcome.out, later.report);
+        EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while it waited for input";
+    }
 }
 
 // 20,000 values typed ahead draw 780 kB of prompts at once, far more than the pipe holds; the
-// test reads none of it for a while, so the program's writes have to wait.
+// test reads none of it until the pipe is full, so the program's writes have to wait. Then it
+// reads either as much as there is each time, or a little at a time, as a slow reader: the pipe
+// then has room for part of each write, and the program must write the rest after it.
 TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
 {
     constexpr int count = 20'000;
@@ -51,21 +69,27 @@ TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
     for (int i = 0; i < count; ++i)
         input += "1 ";
     input += "\n"; // with the rest, less than a pipe holds: the send does not wait
-
-    Dialogue dialogue(Programs::current().command("somma_successione"), true);
-    dialogue.send(input);
-    dialogue.close_input();
-    std::this_thread::sleep_for(pause_length);
-    const std::string report = "La SOMMA dei valori della SUCCESSIONE e': 20000\n";
-    EXPECT_TRUE(dialogue.expect(report));
-    const Outcome outcome = dialogue.finish();
-    EXPECT_TRUE(ended_well(outcome));
-
     std::string expected = messages::size_prompt;
     for (int i = 0; i < count; ++i)
         expected += messages::value_prompt;
-    EXPECT_TRUE(dialogue.output() == expected + report) << "output lost or changed";
-    EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while its output could not be taken";
+    const std::string report = messages::sum_line("20000");
+    expected += report;
+
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1000}}) {
+        SCOPED_TRACE(piece == 0 ? "read all at once" : "read 1000 bytes at a time");
+        Dialogue dialogue(Programs::current().command("somma_successione"), true);
+        dialogue.send(input);
+        dialogue.close_input();
+        ASSERT_TRUE(dialogue.wait_until_output_pipe_full()) << "no output";
+        dialogue.read_in_pieces_of(piece);
+        EXPECT_TRUE(dialogue.expect(report));
+        const Outcome outcome = dialogue.finish();
+        EXPECT_TRUE(ended_well(outcome));
+        EXPECT_TRUE(dialogue.output() == expected)
+            << "output lost or changed: " << dialogue.output().size() << " bytes of "
+            << expected.size();
+        EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while its output could not be taken";
+    }
 }
 
 } // namespace

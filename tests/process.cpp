@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -339,12 +340,15 @@ Outcome run_with_input_closed(const std::vector<std::string>& command,
     return run_on(command, std::nullopt, limit, std::size_t{1} << 30);
 }
 
-std::string command_processor_pause()
+const std::string& command_processor_pause()
 {
-    std::vector<std::string> command = Programs::current().launcher;
-    command.insert(command.end(), {"cmd", "/c", "PAUSE"});
-    const Outcome outcome = run(command, "");
-    return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
+    static const std::string text = [] {
+        std::vector<std::string> command = Programs::current().launcher;
+        command.insert(command.end(), {"cmd", "/c", "PAUSE"});
+        const Outcome outcome = run(command, "");
+        return outcome.exited && outcome.exit_status == 0 ? outcome.out : std::string();
+    }();
+    return text;
 }
 
 Dialogue::Dialogue(const std::vector<std::string>& command, bool non_blocking)
@@ -383,7 +387,25 @@ bool Dialogue::read_some(std::chrono::milliseconds limit)
     pollfd ready{from_child_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
         return false;
-    return drain(from_child_, seen_) != Drained::ended;
+    if (piece_ == 0)
+        return drain(from_child_, seen_) != Drained::ended;
+    std::string piece(piece_, '\0');
+    const ssize_t got = read(from_child_, piece.data(), piece.size());
+    if (got > 0)
+        seen_.append(piece, 0, static_cast<std::size_t>(got));
+    return got > 0 || (got < 0 && errno == EINTR);
+}
+
+bool Dialogue::wait_until_output_pipe_full(std::chrono::milliseconds limit) const
+{
+    const int capacity = fcntl(from_child_, F_GETPIPE_SZ);
+    const auto deadline = Clock::now() + limit;
+    for (int held = 0; ioctl(from_child_, FIONREAD, &held) == 0 && held < capacity;) {
+        if (Clock::now() >= deadline)
+            return false;
+        usleep(1000);
+    }
+    return true;
 }
 
 bool Dialogue::expect(std::string_view text, std::chrono::milliseconds limit)

@@ -83,6 +83,13 @@ class Dialogue
 
     const std::string& output() const { return seen_; }
 
+    // From now on reads the program's output `bytes` at a time, as a slow reader would: the pipe
+    // then has room for part of a large write, never for the whole of it.
+    void read_in_pieces_of(std::size_t bytes) { piece_ = bytes; }
+    // Waits until the output pipe is full, which makes the program's next write wait; false if
+    // that does not come within `limit`.
+    bool wait_until_output_pipe_full(std::chrono::milliseconds limit = 10s) const;
+
   private:
     bool read_some(std::chrono::milliseconds limit);
 
@@ -92,12 +99,14 @@ class Dialogue
     int errors_ = -1;
     std::string seen_;
     std::size_t matched_ = 0;
+    std::size_t piece_ = 0; // 0: as much as there is
 };
 
 // What the command processor's PAUSE writes, run through the launcher of the current programs
 // (`cmd /c PAUSE` under Wine) with its input at its end: the text is its own, in the language of
-// the system it runs on. Empty if it did not run or wrote nothing.
-std::string command_processor_pause();
+// the system it runs on. Empty if it did not run or wrote nothing. Run once; later calls give the
+// same text.
+const std::string& command_processor_pause();
 
 // The command as exec takes it: its words, then a null pointer. The words stay the command's.
 std::vector<char*> argv_of(const std::vector<std::string>& command);

@@ -38,36 +38,20 @@ struct Program {
     std::int64_t largest_size;
 };
 
-const std::string sum_before_zero = "La SOMMA dei valori della SUCCESSIONE e: #\n\n";
-const std::string zero_at = "Il valore 0 e' presente nella SUCCESSIONE in posizione: #\n";
+const std::string sum_before_zero = messages::sum_report("#");
+const std::string zero_at = messages::zero_at("#");
 
 const Program programs[] = {
-    {"somma_serie",
-     {messages::serie_size},
-     {"CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': #\n"
-      "CICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': #\n"
-      "CICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': #"},
-     false,
-     100'000},
-    {"somma_cicli",
-     {},
-     {"CICLO PER CRESCENTE: La somma richiesta e': 15\n"
-      "CICLO PER DECRESCENTE: La somma richiesta e': 15\n"
-      "CICLO MENTRE CRESCENTE: La somma richiesta e': 15\n"
-      "CICLO MENTRE DECRESCENTE: La somma richiesta e': 15\n"
-      "CICLO RIPETI CRESCENTE: La somma richiesta e': 15\n"
-      "CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"},
-     false,
-     0},
+    {"somma_serie", {messages::serie_size}, {messages::serie_sums("#")}, false, 100'000},
+    {"somma_cicli", {}, {messages::cicli_sums("15")}, false, 0},
     {"somma_successione",
      {messages::size_prompt, messages::value_prompt},
-     {"La SOMMA dei valori della SUCCESSIONE e': #\n"},
+     {messages::sum_line("#")},
      false,
      2147483647},
     {"ricerca_zero",
      {messages::size_prompt, messages::current_prompt},
-     {"Il valore 0 NON e' presente nella SUCCESSIONE!\n" + sum_before_zero,
-      zero_at + sum_before_zero},
+     {messages::no_zero + sum_before_zero, zero_at + sum_before_zero},
      true,
      2147483647},
     {"fino_a_zero", {messages::next_prompt}, {zero_at + sum_before_zero}, true, 2147483647},

@@ -105,8 +105,7 @@ long sum_of_values(std::size_t count)
         run_measured("somma_successione", std::to_string(count) + "\n" + given.lines);
     EXPECT_TRUE(ended_well(outcome));
     const std::string& size_prompt = messages::size_prompt;
-    const std::string report =
-        "La SOMMA dei valori della SUCCESSIONE e': " + std::to_string(given.sum) + "\n";
+    const std::string report = messages::sum_line(std::to_string(given.sum));
     EXPECT_TRUE(outcome.out.starts_with(size_prompt));
     EXPECT_TRUE(prompts_then(std::string_view(outcome.out).substr(size_prompt.size()),
                              messages::value_prompt, count, report))
@@ -120,9 +119,8 @@ long sum_up_to_zero(std::size_t count)
     const Values given = values(count);
     const auto [outcome, peak_kb] = run_measured("fino_a_zero", given.lines + "0\n");
     EXPECT_TRUE(ended_well(outcome));
-    const std::string report =
-        "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + std::to_string(count + 1) +
-        "\nLa SOMMA dei valori della SUCCESSIONE e: " + std::to_string(given.sum) + "\n\n";
+    const std::string report = messages::zero_at(std::to_string(count + 1)) +
+                               messages::sum_report(std::to_string(given.sum));
     EXPECT_TRUE(prompts_then(outcome.out, messages::next_prompt, count + 1, report))
         << "the output ends with: " << last_of(outcome.out);
     return peak_kb;
@@ -152,7 +150,7 @@ long one_long_line(std::size_t length)
         run_measured("somma_successione", "1\n" + std::string(length, '9') + "\n5\n");
     EXPECT_TRUE(ended_well(outcome));
     EXPECT_EQ(outcome.out, messages::size_prompt + messages::value_prompt + messages::value_prompt +
-                               "La SOMMA dei valori della SUCCESSIONE e': 5\n");
+                               messages::sum_line("5"));
     return peak_kb;
 }
 
@@ -171,15 +169,7 @@ TEST(Scale, LargestSeriesSummedExactlyByEveryLoop)
     const Outcome outcome = run(Programs::current().command("somma_serie"), "2147483647\n", 300s);
     EXPECT_TRUE(ended_well(outcome));
     const std::string sum = "2305843008139952128";
-    EXPECT_EQ(outcome.out,
-              messages::serie_size +
-                  "CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
-                  "\nCICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE "
-                  "e': " +
-                  sum +
-                  "\nCICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE "
-                  "e': " +
-                  sum);
+    EXPECT_EQ(outcome.out, messages::serie_size + messages::serie_sums(sum));
 }
 
 } // namespace

@@ -23,6 +23,17 @@ bool same_modes(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
+std::string as_on_terminal(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\n')
+            shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
 std::vector<std::string> in_shell(std::string_view script, const std::vector<std::string>& command)
 {
     std::vector<std::string> shell{"/bin/sh", "-c", std::string(script), "sh"};
@@ -72,7 +83,8 @@ PseudoTerminal::~PseudoTerminal()
         kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    close(keyboard_);
+    if (keyboard_ >= 0)
+        close(keyboard_);
 }
 
 bool PseudoTerminal::read_some(Clock::time_point deadline, std::chrono::milliseconds most)
@@ -117,6 +129,13 @@ void PseudoTerminal::type(std::string_view keys)
     ASSERT_EQ(write(keyboard_, keys.data(), keys.size()), ssize_t(keys.size()));
 }
 
+void PseudoTerminal::hang_up()
+{
+    close(keyboard_);
+    keyboard_ = -1;
+    closed_ = true;
+}
+
 termios PseudoTerminal::modes() const
 {
     termios now{};
@@ -139,6 +158,10 @@ Outcome PseudoTerminal::end(std::chrono::milliseconds limit)
                 outcome.exit_status = end.si_status;
             else
                 outcome.signal = end.si_status;
+            // What the child wrote just before it ended may still wait in the terminal: taken
+            // until the terminal closes or stays quiet, so that output() holds all of it.
+            while (read_some(Clock::now() + 200ms)) {
+            }
             return outcome;
         }
         if (Clock::now() >= deadline) {

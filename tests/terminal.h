@@ -29,6 +29,9 @@ bool same_modes(const termios& a, const termios& b);
 // of the shell, which a SIGTSTP stops as Ctrl-Z would, and which `fg` brings back.
 std::vector<std::string> in_shell(std::string_view script, const std::vector<std::string>& command);
 
+// A program's text as a terminal passes it on: each line break as CR LF.
+std::string as_on_terminal(std::string_view text);
+
 class PseudoTerminal
 {
   public:
@@ -63,6 +66,9 @@ class PseudoTerminal
     std::string rest();
 
     void type(std::string_view keys);
+    // Closes the keyboard side, as a terminal window closed by its user: the program's side is
+    // hung up.
+    void hang_up();
     termios modes() const;
     void send_signal(int signal_number) const;
 

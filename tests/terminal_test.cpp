@@ -34,61 +34,17 @@ using messages::pause_prompt;
 using messages::size_prompt;
 using messages::value_prompt;
 
-// One of the programs on a terminal of its own. Optionally its standard input is a pipe instead.
+// One of the programs on a terminal of its own.
 class Terminal : public PseudoTerminal
 {
   public:
-    explicit Terminal(const std::string& program, bool input_from_pipe = false)
-        : Terminal(Programs::current().command(program), input_from_pipe)
+    explicit Terminal(const std::string& program)
+        : PseudoTerminal(Programs::current().command(program))
     {
-    }
-    explicit Terminal(const std::vector<std::string>& command, bool input_from_pipe = false)
-        : Terminal(command, input_from_pipe ? make_pipe() : std::array<int, 2>{-1, -1})
-    {
-    }
-    ~Terminal()
-    {
-        if (pipe_ >= 0)
-            close(pipe_);
-    }
-
-    void pipe_in(const std::string& bytes)
-    {
-        ASSERT_EQ(write(pipe_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    }
-    void close_pipe()
-    {
-        close(pipe_);
-        pipe_ = -1;
     }
 
     // Whether the program is still there after `wait`: it is waiting for the user.
     bool still_running(std::chrono::milliseconds wait = 300ms) { return end(wait).timed_out; }
-
-  private:
-    static std::array<int, 2> make_pipe()
-    {
-        std::array<int, 2> ends{-1, -1};
-        if (pipe(ends.data()) != 0)
-            throw std::runtime_error("pipe");
-        return ends;
-    }
-    Terminal(const std::vector<std::string>& command, std::array<int, 2> pipe_ends)
-        : PseudoTerminal(command,
-                         [pipe_ends](const char*) {
-                             if (pipe_ends[0] >= 0) {
-                                 dup2(pipe_ends[0], 0);
-                                 close(pipe_ends[0]);
-                                 close(pipe_ends[1]);
-                             }
-                         }),
-          pipe_(pipe_ends[1])
-    {
-        if (pipe_ends[0] >= 0)
-            close(pipe_ends[0]);
-    }
-
-    int pipe_ = -1;
 };
 
 TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
@@ -97,8 +53,7 @@ TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
     ASSERT_TRUE(terminal.expect(messages::serie_size));
     EXPECT_TRUE(terminal.still_running());
     terminal.type("4\n");
-    EXPECT_TRUE(
-        terminal.expect("CICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 10"));
+    EXPECT_TRUE(terminal.expect(testing_support::as_on_terminal(messages::serie_sums("10"))));
     EXPECT_TRUE(ended_well(terminal.end()));
 }
 
@@ -110,138 +65,55 @@ TEST(Terminal, ValuesTypedAheadOnOneLineAreTakenWithoutWaiting)
     ASSERT_TRUE(terminal.expect(value_prompt));
     terminal.type("4 5 6\n");
     EXPECT_TRUE(terminal.expect(value_prompt + value_prompt +
-                                "La SOMMA dei valori della SUCCESSIONE e': 15\r\n"));
+                                testing_support::as_on_terminal(messages::sum_line("15"))));
     EXPECT_TRUE(terminal.expect(pause_prompt));
 }
 
-// Each prompt drops the rest of the line and the lines typed before it appeared: the second value
-// comes from a line typed after the second prompt.
-TEST(Terminal, RicercaZeroDropsWhatWasTypedAhead)
-{
-    Terminal terminal("ricerca_zero");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    terminal.type("3\n");
-    ASSERT_TRUE(terminal.expect(current_prompt));
-    // One line is read; " 8" and the whole line "9" wait behind it and must be dropped.
-    terminal.type("7 8\n9\n");
-    ASSERT_TRUE(terminal.expect(current_prompt));
-    EXPECT_TRUE(terminal.still_running());
-    terminal.type("0\n");
-    EXPECT_TRUE(terminal.expect("Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\r\n"
-                                "La SOMMA dei valori della SUCCESSIONE e: 7\r\n\r\n"));
-}
+// Each prompt drops the rest of the line and the lines typed before it appeared: a value comes
+// from a line typed after its prompt. Each step waits for a prompt and types; the report shows
+// which values were taken.
+struct Step {
+    const std::string& prompt;
+    const char* typed;
+};
 
-TEST(Terminal, FinoAZeroDropsWhatWasTypedAhead)
-{
-    Terminal terminal("fino_a_zero");
-    ASSERT_TRUE(terminal.expect(next_prompt));
-    terminal.type("5 0\n0\n");
-    ASSERT_TRUE(terminal.expect(next_prompt));
-    EXPECT_TRUE(terminal.still_running());
-    terminal.type("-2\n");
-    ASSERT_TRUE(terminal.expect(next_prompt));
-    terminal.type("0\n");
-    EXPECT_TRUE(terminal.expect("Il valore 0 e' presente nella SUCCESSIONE in posizione: 3\r\n"
-                                "La SOMMA dei valori della SUCCESSIONE e: 3\r\n\r\n"));
-}
+struct Dropping {
+    const char* program;
+    const char* shell; // the script the program runs in, or none
+    std::vector<Step> steps;
+    std::string report;
+};
 
-TEST(Terminal, PauseWaitsForAKeyAndRestoresTheTerminal)
-{
-    Terminal terminal("fino_a_zero");
-    ASSERT_TRUE(terminal.expect(next_prompt));
-    const termios before = terminal.modes();
-    terminal.type("0\n");
-    ASSERT_TRUE(
-        terminal.expect("La SOMMA dei valori della SUCCESSIONE e: 0\r\n\r\n" + pause_prompt));
-    EXPECT_TRUE(terminal.still_running());
-    terminal.type("x");
-    EXPECT_TRUE(ended_well(terminal.end()));
-    EXPECT_EQ(terminal.rest(), "\r\n"); // the key is not echoed; the line is ended
-    EXPECT_TRUE(same_modes(terminal.modes(), before));
-}
+// One line is read; " 8" and the whole line "9" wait behind it and must be dropped.
+const std::vector<Step> ricerca_zero_steps = {
+    {size_prompt, "3\n"}, {current_prompt, "7 8\n9\n"}, {current_prompt, "0\n"}};
 
-// Answers ricerca_zero's two questions and waits for its pause; gives the terminal's modes as
-// they were before the dialogue.
-termios answer_ricerca_zero_up_to_the_pause(Terminal& terminal, const std::string& value)
-{
-    EXPECT_TRUE(terminal.expect(size_prompt));
-    const termios before = terminal.modes();
-    terminal.type("1\n");
-    EXPECT_TRUE(terminal.expect(current_prompt));
-    terminal.type(value + "\n");
-    EXPECT_TRUE(terminal.expect(pause_prompt));
-    return before;
-}
+const Dropping droppings[] = {
+    {"ricerca_zero", nullptr, ricerca_zero_steps,
+     messages::zero_at("2") + messages::sum_report("7")},
+    // Standard output a pipe to a program that shows it on the terminal, as tee would: what is
+    // dropped is still what was typed at the input's terminal.
+    {"ricerca_zero", "\"$@\" | cat", ricerca_zero_steps,
+     messages::zero_at("2") + messages::sum_report("7")},
+    {"fino_a_zero",
+     nullptr,
+     {{next_prompt, "5 0\n0\n"}, {next_prompt, "-2\n"}, {next_prompt, "0\n"}},
+     messages::zero_at("3") + messages::sum_report("3")},
+};
 
-TEST(Terminal, CtrlCAtThePauseEndsItLikeAnyKey)
+TEST(Terminal, WhatWasTypedAheadOfAPromptIsDropped)
 {
-    Terminal terminal("ricerca_zero");
-    const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "9");
-    ASSERT_FALSE(testing::Test::HasFailure());
-    terminal.type("\x03");
-    EXPECT_TRUE(ended_well(terminal.end()));
-    EXPECT_TRUE(same_modes(terminal.modes(), before));
-}
-
-// A key pressed the moment the pause's prompt is on screen must find the terminal already set for
-// the pause: a Ctrl-C that met it with its signal keys still on would kill the program, and a
-// plain key would be echoed. Many fresh runs, since the gap, if there is one, is short; and the
-// same against a build that is slowed down between the pause's two steps, as a loaded machine
-// would be, where a gap would be hit every time.
-void press_ctrl_c_as_the_pause_appears(const std::vector<std::string>& command, int runs)
-{
-    for (int run = 0; run < runs; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        Terminal terminal(command);
-        ASSERT_TRUE(terminal.expect(next_prompt));
-        const termios before = terminal.modes();
-        terminal.type("0\n");
-        ASSERT_TRUE(terminal.expect(pause_prompt));
-        terminal.type("\x03");
-        ASSERT_TRUE(ended_well(terminal.end())) << "the key did not end the pause normally";
-        EXPECT_EQ(terminal.rest(), "\r\n"); // not echoed
-        EXPECT_TRUE(same_modes(terminal.modes(), before));
+    for (const Dropping& dropping : droppings) {
+        SCOPED_TRACE(std::string(dropping.program) + (dropping.shell ? " | cat" : ""));
+        const std::vector<std::string> command = Programs::current().command(dropping.program);
+        PseudoTerminal terminal(dropping.shell ? testing_support::in_shell(dropping.shell, command)
+                                               : command);
+        for (const Step& step : dropping.steps) {
+            ASSERT_TRUE(terminal.expect(step.prompt));
+            terminal.type(step.typed);
+        }
+        EXPECT_TRUE(terminal.expect(testing_support::as_on_terminal(dropping.report)));
     }
-}
-
-TEST(Terminal, AKeyPressedAsThePauseAppearsEndsIt)
-{
-    press_ctrl_c_as_the_pause_appears(Programs::current().command("fino_a_zero"), 30);
-}
-
-TEST(Terminal, AKeyPressedAsThePauseAppearsEndsItOnASlowMachine)
-{
-    std::vector<std::string> command = Programs::current().launcher;
-    command.emplace_back(SLOW_PAUSE_PROGRAM);
-    press_ctrl_c_as_the_pause_appears(command, 5);
-}
-
-// A signal from outside during the pause still ends the program the way the signal says, and
-// the terminal is left as it was, with its echo back on.
-TEST(Terminal, ASignalDuringThePauseLeavesTheTerminalAsItWas)
-{
-    for (const int signal_number : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal_number));
-        Terminal terminal("ricerca_zero");
-        const termios before = answer_ricerca_zero_up_to_the_pause(terminal, "0");
-        ASSERT_FALSE(testing::Test::HasFailure());
-        terminal.send_signal(signal_number);
-        EXPECT_EQ(terminal.end().signal, signal_number);
-        EXPECT_TRUE(same_modes(terminal.modes(), before));
-    }
-}
-
-TEST(Terminal, KeysTypedBeforeThePauseDoNotEndIt)
-{
-    Terminal terminal("somma_successione");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    terminal.type("1\n");
-    ASSERT_TRUE(terminal.expect(value_prompt));
-    terminal.type("2 extra\nmore\n");
-    ASSERT_TRUE(terminal.expect(pause_prompt));
-    EXPECT_TRUE(terminal.still_running());
-    terminal.type(" ");
-    EXPECT_TRUE(ended_well(terminal.end()));
 }
 
 TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
@@ -253,16 +125,6 @@ TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
     terminal.type("\x04");
     EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest().find("SOMMA"), std::string::npos);
-}
-
-TEST(Terminal, NoPauseWhenInputIsAPipe)
-{
-    Terminal terminal("ricerca_zero", true);
-    terminal.pipe_in("1\n5\n");
-    terminal.close_pipe();
-    ASSERT_TRUE(terminal.expect("La SOMMA dei valori della SUCCESSIONE e: 5\r\n\r\n"));
-    EXPECT_TRUE(ended_well(terminal.end()));
-    EXPECT_EQ(terminal.rest(), "");
 }
 
 // Another program drives the dialogue: it answers only after it has read each prompt, so it stalls
@@ -277,8 +139,7 @@ TEST(Driver, AnswersEachPromptAfterReadingIt)
     ASSERT_TRUE(dialogue.expect(current_prompt));
     dialogue.send("0\n");
     const Outcome outcome = dialogue.finish();
-    EXPECT_EQ(outcome.out, "Il valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
-                           "La SOMMA dei valori della SUCCESSIONE e: 4\n\n");
+    EXPECT_EQ(outcome.out, messages::zero_at("2") + messages::sum_report("4"));
     EXPECT_TRUE(ended_well(outcome));
 }
 
@@ -295,7 +156,7 @@ TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
     dialogue.send("-3\n");
     ASSERT_TRUE(dialogue.expect(value_prompt));
     dialogue.send("1\n");
-    EXPECT_EQ(dialogue.finish().out, "La SOMMA dei valori della SUCCESSIONE e': -2\n");
+    EXPECT_EQ(dialogue.finish().out, messages::sum_line("-2"));
 }
 
 // A program that reads nothing ends by itself while its input stays open.
@@ -305,7 +166,7 @@ TEST(Driver, SommaCicliNeverWaitsForInput)
     dialogue.send("5\n");
     const Outcome outcome = dialogue.finish(5s);
     EXPECT_TRUE(ended_well(outcome));
-    EXPECT_TRUE(outcome.out.ends_with("CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"));
+    EXPECT_TRUE(outcome.out.ends_with(messages::cicli_sums("15")));
 }
 
 } // namespace

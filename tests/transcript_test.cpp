@@ -18,34 +18,18 @@ using messages::serie_size;
 using messages::size_prompt;
 using messages::value_prompt;
 
+using messages::cicli_sums;
+using messages::no_zero;
+using messages::serie_sums;
+using messages::sum_line;
+using messages::sum_report;
+using messages::zero_at;
+
 using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
 using namespace std::chrono_literals;
-
-// The programs' messages, as the users see them.
-std::string serie_sums(const std::string& sum)
-{
-    return "CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
-           "\nCICLO MENTRE CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum +
-           "\nCICLO RIPETI CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': " + sum;
-}
-
-std::string sum_line(const std::string& sum)
-{
-    return "La SOMMA dei valori della SUCCESSIONE e': " + sum + "\n";
-}
-
-const std::string no_zero = "Il valore 0 NON e' presente nella SUCCESSIONE!\n";
-std::string zero_at(const std::string& position)
-{
-    return "Il valore 0 e' presente nella SUCCESSIONE in posizione: " + position + "\n";
-}
-std::string sum_report(const std::string& sum)
-{
-    return "La SOMMA dei valori della SUCCESSIONE e: " + sum + "\n\n";
-}
 
 std::string times(const std::string& text, int count)
 {
@@ -77,13 +61,7 @@ const Transcript transcripts[] = {
     {"serie_ends_at_end_of_input_after_rejected_size", "somma_serie", "0\n", times(serie_size, 2)},
 
     // The fixed sums by six loops; input is never read.
-    {"cicli_six_sums", "somma_cicli", "",
-     "CICLO PER CRESCENTE: La somma richiesta e': 15\n"
-     "CICLO PER DECRESCENTE: La somma richiesta e': 15\n"
-     "CICLO MENTRE CRESCENTE: La somma richiesta e': 15\n"
-     "CICLO MENTRE DECRESCENTE: La somma richiesta e': 15\n"
-     "CICLO RIPETI CRESCENTE: La somma richiesta e': 15\n"
-     "CICLO RIPETI DECRESCENTE: La somma richiesta e': 15"},
+    {"cicli_six_sums", "somma_cicli", "", cicli_sums("15")},
 
     // The sum of n values.
     {"successione_one_value_a_line", "somma_successione", "3\n4\n5\n6\n", size_prompt + times(value_prompt, 3) + sum_line("15")},
@@ -95,6 +73,11 @@ const Transcript transcripts[] = {
     {"successione_lowest_values", "somma_successione", "2\n-2147483648\n-2147483648\n", size_prompt + times(value_prompt, 2) + sum_line("-4294967296")},
     {"successione_number_then_letters", "somma_successione", "2\n5x\n3\n", size_prompt + times(value_prompt, 3) + sum_line("8")},
     {"successione_crlf_lines", "somma_successione", "2\r\n4\r\n5\r\n", size_prompt + times(value_prompt, 2) + sum_line("9")},
+    // Where the output is written out before each read (Windows), the first prompt goes alone and
+    // the rest fills the 64 KiB buffer to its last byte, so that the report's line break is a
+    // write of one byte of its own, just before the pause: 14 sizes refused, then 1708 values
+    // of a two-digit sum.
+    {"successione_one_byte_past_a_full_buffer", "somma_successione", times("0\n", 14) + "1708\n" + times("0\n", 1707) + "10\n", times(size_prompt, 15) + times(value_prompt, 1708) + sum_line("10")},
     {"successione_ends_at_end_of_input_between_values", "somma_successione", "3\n4\n", size_prompt + times(value_prompt, 2)},
 
     // The bounded search for the first 0.
@@ -138,13 +121,7 @@ const Transcript transcripts[] = {
 // Whether the programs under test are the Windows ones, started through a launcher such as Wine.
 bool windows_programs() { return Programs::current().suffix == ".exe"; }
 
-// What the command processor's PAUSE writes, taken from the command processor itself.
-const std::string& pause_text()
-{
-    static const std::string text = testing_support::command_processor_pause();
-    return text;
-}
-
+// The programs that end with the final pause.
 bool pauses(std::string_view program)
 {
     return program == "somma_successione" || program == "ricerca_zero" || program == "fino_a_zero";
@@ -166,9 +143,9 @@ std::string platform_output(std::string_view program, const std::string& dialogu
         output += c;
     }
     if (pauses(program) && dialogue.ends_with('\n')) {
-        if (pause_text().empty())
+        if (testing_support::command_processor_pause().empty())
             ADD_FAILURE() << "the command processor's PAUSE did not run or wrote nothing";
-        output += pause_text();
+        output += testing_support::command_processor_pause();
     }
     return output;
 }

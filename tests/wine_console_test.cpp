@@ -192,7 +192,7 @@ std::string program_path(const std::string& program)
 // What the command processor's PAUSE writes, in the language of the Wine it runs under.
 const std::string& pause_text()
 {
-    static const std::string text = testing_support::command_processor_pause();
+    const std::string& text = testing_support::command_processor_pause();
     EXPECT_NE(text, "") << "the command processor's PAUSE did not run or wrote nothing";
     return text;
 }
@@ -307,9 +307,8 @@ TEST(WineConsole, RicercaZeroDropsWhatWasTypedAhead)
     console.type("7 8\r9\r");
     ASSERT_TRUE(console.expect("7 8\n" + current_prompt)) << console;
     console.type("0\r");
-    ASSERT_TRUE(console.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 2\n"
-                               "La SOMMA dei valori della SUCCESSIONE e: 7\n\n" +
-                               pause_text()))
+    ASSERT_TRUE(
+        console.expect("0\n" + messages::zero_at("2") + messages::sum_report("7") + pause_text()))
         << console;
     console.type("x");
     EXPECT_TRUE(ended_well(console.end())) << console;
@@ -324,7 +323,7 @@ TEST(WineConsole, SommaSuccessioneTakesAnswersTypedAheadOnOneLine)
     ASSERT_TRUE(console.expect(value_prompt)) << console;
     console.type("4 5 6 7\r");
     ASSERT_TRUE(console.expect("4 5 6 7\n" + value_prompt + value_prompt + value_prompt +
-                               "La SOMMA dei valori della SUCCESSIONE e': 22\n" + pause_text()))
+                               messages::sum_line("22") + pause_text()))
         << console;
     console.type("x");
     EXPECT_TRUE(ended_well(console.end())) << console;
@@ -344,8 +343,7 @@ TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
     summing.type("\r");
     EXPECT_TRUE(summing.keeps_waiting(1s)) << summing;
     summing.type("4\r");
-    ASSERT_TRUE(summing.expect("4\nLa SOMMA dei valori della SUCCESSIONE e': 4\n" + pause_text()))
-        << summing;
+    ASSERT_TRUE(summing.expect("4\n" + messages::sum_line("4") + pause_text())) << summing;
     summing.type("x");
     EXPECT_TRUE(ended_well(summing.end())) << summing;
 
@@ -355,9 +353,8 @@ TEST(WineConsole, AnEmptyLineIsNotTheEndOfTheInput)
     EXPECT_TRUE(searching.keeps_waiting(1s)) << searching;
     searching.type("0\r");
     // The key only once the pause is there: one typed before it would be dropped with the rest.
-    ASSERT_TRUE(searching.expect("0\nIl valore 0 e' presente nella SUCCESSIONE in posizione: 1\n"
-                                 "La SOMMA dei valori della SUCCESSIONE e: 0\n\n" +
-                                 pause_text()))
+    ASSERT_TRUE(
+        searching.expect("0\n" + messages::zero_at("1") + messages::sum_report("0") + pause_text()))
         << searching;
     searching.type("x");
     EXPECT_TRUE(ended_well(searching.end())) << searching;
@@ -378,9 +375,8 @@ TEST(WineConsole, KeysTypedBeforeTheProgramStartedAreDropped)
     console.type("1\r");
     ASSERT_TRUE(console.expect("1\n" + current_prompt)) << console;
     console.type("4\r");
-    ASSERT_TRUE(console.expect("4\nIl valore 0 NON e' presente nella SUCCESSIONE!\n"
-                               "La SOMMA dei valori della SUCCESSIONE e: 4\n\n" +
-                               pause_text()))
+    ASSERT_TRUE(
+        console.expect("4\n" + messages::no_zero + messages::sum_report("4") + pause_text()))
         << console;
     console.type("x");
     EXPECT_TRUE(ended_well(console.end())) << console;
@@ -430,8 +426,7 @@ TEST(WineConsole, PauseEndsOnOneKeyNotOnAKeyTypedAhead)
     Console console(program_path("fino_a_zero"));
     ASSERT_TRUE(console.expect(next_prompt)) << console;
     console.type("0\rx");
-    ASSERT_TRUE(console.expect("La SOMMA dei valori della SUCCESSIONE e: 0\n\n" + pause_text()))
-        << console;
+    ASSERT_TRUE(console.expect(messages::sum_report("0") + pause_text())) << console;
     EXPECT_TRUE(console.keeps_waiting(1s)) << console;
     console.type("y");
     EXPECT_TRUE(ended_well(console.end())) << console;
