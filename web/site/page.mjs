@@ -158,7 +158,9 @@ function start() {
       return lines.join("\n").replace(/\n+$/, "");
     },
   };
-  void launch();
+  // index.html?passi#NAME opens NAME in the step view.
+  if (new URLSearchParams(location.search).has("passi")) stepButton.click();
+  else void launch();
 }
 
 function load(name) {

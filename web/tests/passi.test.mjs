@@ -454,8 +454,17 @@ describe("the step view", () => {
     }
   });
 
-  test("console.h one key away, and back", async () => {
-    const { page } = await openStepView("fino_a_zero");
+  test("a link opens a program in the step view; console.h is one key away, and back", async () => {
+    const page = await served.context.newPage();
+    await page.goto(`${served.base}?passi#fino_a_zero`);
+    await waitForPosition(page, 1);
+    assert.equal(
+      await page.textContent("#vista-passi .schede button"),
+      "fino_a_zero/main.cpp",
+    );
+    await page.waitForFunction(() =>
+      document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    );
     await page.keyboard.press("h");
     await page.waitForFunction(() =>
       document
