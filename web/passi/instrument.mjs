@@ -7,7 +7,7 @@
 //                                  part),
 //   (trace::test(k, v...), (cond))  in each loop's test, which counts the passes,
 //   (trace::step(k, v...), (inc))   in each `for`'s last part,
-// with the count of passes (declared at main's start) and v..., the variables in scope there, which the recorder reads when it shows the step.
+// where v... are the variables in scope there, which the recorder reads when it shows the step.
 // They are handed over by reference to an inline call, so that they keep living in registers:
 // a variable whose address a call outside took would be stored and loaded again at each pass.
 // A body that is a single statement is put in braces with its step. The table gives each step's
@@ -28,9 +28,6 @@ const KINDS = new Map([
 ]);
 // As many as the recorder has room for (trace.h).
 const MOST_VARIABLES = 32;
-
-// The count of the passes of the loops counted, a variable of the traced copy's main.
-const PASSES = "trace_passes_";
 
 class Unsupported extends Error {}
 
@@ -80,7 +77,7 @@ export function instrument(sourceBytes, ast) {
   }
   // The recorder's call for step k, with the variables in scope there.
   const call = (what, k) =>
-    `trace::${what}(${[k, PASSES, ...steps[k].scope.map((i) => variables[i].name)].join(", ")})`;
+    `trace::${what}(${[k, ...steps[k].scope.map((i) => variables[i].name)].join(", ")})`;
 
   // A loop's test: the step goes inside the parentheses, before the condition.
   function wrapTest(cond, scope, loop) {
@@ -220,8 +217,6 @@ export function instrument(sourceBytes, ast) {
   }
 
   const body = ast.inner.find((node) => node.kind === "CompoundStmt");
-  // The passes counted, kept in main, where it can live in a register, after its brace.
-  insert(begin(body) + 1, ` std::uint64_t ${PASSES} = 0;`);
   block(body, [], null);
   if (variables.length > MOST_VARIABLES)
     throw new Unsupported(`more than ${MOST_VARIABLES} variables`);

@@ -5,7 +5,7 @@
 // A step is shown, which takes the values of the variables in scope, writes out the buffered
 // output and asks the page (the import passi.step, where the program can wait) what next, unless
 // it lies in the loop whose passes are being counted: then it costs a subtraction and a
-// comparison, and the loop's test a count of its pass, in a variable of main's. The variables come
+// comparison, and the loop's test a count of its pass. The variables come
 // by reference to these inline calls, and are read only on the way to a step shown, so they stay in
 // registers.
 #pragma once
@@ -24,9 +24,10 @@ struct Record {
     // being counted. The page sets them; a step shown outside them ends the counting.
     std::uint32_t quiet_first;
     std::uint32_t quiet_span;
-    std::uint32_t unused;
+    // Passes of the counted loop's test left before the next report to the page, and the passes
+    // of the loops counted, unshown, since the program started.
+    std::uint32_t passes_to_report;
     std::uint32_t step;
-    // The passes of the loops counted, unshown, since the program started.
     std::uint64_t passes_counted;
     // The values of the variables in scope at the step, in the step table's order, each as a
     // 128-bit two's complement number (low word first).
@@ -34,11 +35,8 @@ struct Record {
 };
 extern Record record;
 
-// The passes of the loops counted so far come with each step, from a variable of main.
-void show(std::uint32_t step, std::uint64_t passes);
-void report_passes(std::uint32_t step, std::uint64_t passes);
-// Passes between two reports while a loop is counted: about a millisecond's worth.
-constexpr std::uint64_t passes_between_reports = 1u << 20;
+void show(std::uint32_t step);
+void report_passes(std::uint32_t step);
 
 inline void take(unsigned slot, std::int64_t value)
 {
@@ -57,24 +55,22 @@ template <typename... Variables> inline void take_all(const Variables&... variab
     (take(slot++, variables), ...);
 }
 
-template <typename... Variables>
-inline void step(std::uint32_t k, std::uint64_t passes, const Variables&... variables)
+template <typename... Variables> inline void step(std::uint32_t k, const Variables&... variables)
 {
     if (k - record.quiet_first > record.quiet_span) [[unlikely]] {
         take_all(variables...);
-        show(k, passes);
+        show(k);
     }
 }
 
-template <typename... Variables>
-inline void test(std::uint32_t k, std::uint64_t& passes, const Variables&... variables)
+template <typename... Variables> inline void test(std::uint32_t k, const Variables&... variables)
 {
     if (k - record.quiet_first > record.quiet_span) [[unlikely]] {
         take_all(variables...);
-        show(k, passes);
-    } else if (++passes % passes_between_reports == 0) [[unlikely]] {
+        show(k);
+    } else if (--record.passes_to_report == 0) [[unlikely]] {
         take_all(variables...);
-        report_passes(k, passes);
+        report_passes(k);
     }
 }
 
