@@ -88,19 +88,17 @@ function start() {
       return;
     }
     if (current !== mine) return;
-    mine.runner = (stepView ? stepView.start.bind(stepView) : startProgram)(
-      module,
-      {
-        write: (bytes) => {
-          mine.output.push(bytes);
-          terminal.write(bytes, () => {
-            // When the program's first output is on screen, since navigation started.
-            firstOutputShown ??= performance.now();
-          });
-        },
-        terminal: discipline,
+    const startRun = stepView ? stepView.start.bind(stepView) : startProgram;
+    mine.runner = startRun(module, {
+      write: (bytes) => {
+        mine.output.push(bytes);
+        terminal.write(bytes, () => {
+          // When the program's first output is on screen, since navigation started.
+          firstOutputShown ??= performance.now();
+        });
       },
-    );
+      terminal: discipline,
+    });
     prepare(); // for the next start
     say(`${name} è in esecuzione: scrivere nella console.`);
     terminal.focus();
