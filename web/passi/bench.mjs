@@ -15,7 +15,7 @@ async function open(program) {
   const page = await served.context.newPage();
   page.setDefaultTimeout(DEADLINE);
   await page.goto(`${served.base}#${program}`);
-  await page.waitForFunction(() => globalThis.esercizi?.output().length > 0);
+  await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
   return page;
 }
 
@@ -85,7 +85,8 @@ try {
       await typeAndTime(
         plain,
         "2147483647",
-        () => !globalThis.esercizi.running(),
+        () =>
+          document.getElementById("console").dataset.stato !== "in-esecuzione",
       ),
     );
     await plain.close();
@@ -114,7 +115,8 @@ try {
       await typeAndTime(
         view,
         "2147483647",
-        () => !globalThis.esercizi.running(),
+        () =>
+          document.getElementById("console").dataset.stato !== "in-esecuzione",
       ),
     );
     await view.close();

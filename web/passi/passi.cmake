@@ -13,25 +13,24 @@ set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exc
 # The recorder, one for the five.
 add_library(passi_recorder OBJECT ${PASSI_DIR}/trace.cpp)
 target_link_libraries(passi_recorder PRIVATE console)
-# The view's modules, and console.h, which its code pane shows beside each main.
-set(STEP_VIEW_FILES passi.mjs passi-codice.mjs passi-colori.mjs passi-traccia.mjs passi-record.mjs
-                    passi-worker.mjs passi.css)
-foreach(file IN LISTS STEP_VIEW_FILES)
-    add_custom_command(OUTPUT ${SITE}/${file}
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/site/${file} ${SITE}/${file}
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/site/${file})
-    list(APPEND site_files ${SITE}/${file})
-endforeach()
-# highlight.js, as package-lock.json pins it: its core (CommonJS, made an ES module) and C++.
-set(HLJS ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/highlight.js)
-set(hljs_files ${SITE}/hljs/core.mjs ${SITE}/hljs/cpp.mjs ${SITE}/hljs/LICENSE)
-add_custom_command(OUTPUT ${hljs_files}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/hljs
-    COMMAND ${NODE} ${PASSI_DIR}/esm-of-commonjs.mjs ${HLJS}/lib/core.js ${SITE}/hljs/core.mjs
-    COMMAND ${CMAKE_COMMAND} -E copy ${HLJS}/es/languages/cpp.js ${SITE}/hljs/cpp.mjs
-    COMMAND ${CMAKE_COMMAND} -E copy ${HLJS}/LICENSE ${SITE}/hljs/LICENSE
-    DEPENDS ${NPM_INSTALLED} ${PASSI_DIR}/esm-of-commonjs.mjs)
-list(APPEND site_files ${hljs_files})
+# The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
+# highlight.js for its C++: passi.js, which the page loads when the view is opened, and passi.css.
+# (The program's thread takes the view's part of it, passi-worker.mjs, into worker.js.)
+set(step_view_bundles ${SITE}/passi.js ${SITE}/passi.css)
+add_custom_command(OUTPUT ${step_view_bundles}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild site/passi.mjs site/passi.css
+            --bundle --minify --format=esm --target=es2020 --log-level=warning --outdir=${SITE}
+    DEPENDS ${PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/site/passi.css ${NPM_INSTALLED}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    COMMENT "esbuild: the step view's script and styles")
+list(APPEND site_files ${step_view_bundles})
+# highlight.js's licence beside the bundle that holds it.
+add_custom_command(OUTPUT ${SITE}/highlightjs/LICENSE
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/highlightjs
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/highlight.js/LICENSE ${SITE}/highlightjs/
+    DEPENDS ${NPM_INSTALLED})
+list(APPEND site_files ${SITE}/highlightjs/LICENSE)
+# console.h, which the view's code pane shows beside each main.
 add_custom_command(OUTPUT ${SITE}/programmi/console.h
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
     DEPENDS ${PROJECT_SOURCE_DIR}/console/console.h)

@@ -25,4 +25,4 @@ set_tests_properties(passi_oracle PROPERTIES
 add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi.test.mjs)
 set_tests_properties(passi_browser PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.mjs)
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)

@@ -1,8 +1,8 @@
-// C++ highlighting for the step view's code pane, by highlight.js: a piece of source as HTML,
-// its characters escaped and its tokens in spans of highlight.js's classes (passi.css colours
-// them).
-import hljs from "./hljs/core.mjs";
-import cpp from "./hljs/cpp.mjs";
+// C++ highlighting for the step view's code pane, by highlight.js (its core and its C++ alone): a
+// piece of source as HTML, its characters escaped and its tokens in spans of highlight.js's
+// classes (passi.css colours them).
+import hljs from "highlight.js/lib/core";
+import cpp from "highlight.js/lib/languages/cpp";
 
 hljs.registerLanguage("cpp", cpp);
 

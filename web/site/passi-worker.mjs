@@ -3,6 +3,7 @@
 // the recorder read, and the program waits there (asyncify, as for a read) until the page says
 // go on; the page may ask for the loop's passes to be counted from then on, unshown.
 import { countLoop, readRecord } from "./passi-record.mjs";
+import { MESSAGE } from "./protocol.mjs";
 
 // The imports for run() (runtime.mjs): `waiting` makes an import that may wait, `memory` gives
 // the program's memory, `terminal` is the worker's terminal, on which the page's answer lands.
@@ -15,7 +16,7 @@ export function stepImports({ waiting, memory, terminal, table }) {
           shown = true;
           terminal.go = undefined;
           postMessage({
-            type: "step",
+            type: MESSAGE.step,
             record: readRecord(memory(), address, table),
           });
         }
@@ -28,7 +29,7 @@ export function stepImports({ waiting, memory, terminal, table }) {
       }),
       passes(address) {
         postMessage({
-          type: "passes",
+          type: MESSAGE.passes,
           record: readRecord(memory(), address, table),
         });
       },

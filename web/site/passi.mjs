@@ -5,6 +5,7 @@
 // the program's recorder sends (passi-worker.mjs), kept here so that the learner can go back over
 // them without running the program again.
 import { start as startProgram } from "./program.mjs";
+import { MESSAGE } from "./protocol.mjs";
 import { TraceTable } from "./passi-traccia.mjs";
 import { CodeView } from "./passi-codice.mjs";
 
@@ -205,7 +206,7 @@ export class StepView {
   // What page.mjs asks of a view: the program's module, loaded, and a run of it.
   async load(name, fetchModule) {
     const [module, table, source, header] = await Promise.all([
-      fetchModule(`programmi/${name}.passi.wasm`),
+      fetchModule(`${name}.passi.wasm`),
       fetch(`programmi/${name}.passi.json`).then((response) => {
         if (!response.ok)
           throw new Error(`${name}.passi.json: ${response.status}`);
@@ -247,10 +248,11 @@ export class StepView {
             else view.reading = false;
             return got;
           };
-        if (property === "beginKey")
+        if (property === "takeKey")
           return () => {
-            target.beginKey();
-            view.waitingForInput("un tasto");
+            const taken = target.takeKey();
+            if (!taken) view.waitingForInput("un tasto");
+            return taken;
           };
         const value = target[property];
         return typeof value === "function" ? value.bind(target) : value;
@@ -270,11 +272,11 @@ export class StepView {
       () => this.finish(),
       () => this.finish(),
     );
-    const stop = runner.stop;
-    runner.stop = () => {
+    const end = runner.end;
+    runner.end = () => {
       this.stopTimers();
       this.reply = null;
-      stop();
+      end();
     };
     return runner;
   }
@@ -342,7 +344,7 @@ export class StepView {
     const latest = this.viewing === this.history.length - 2 || this.viewing < 0;
     this.reply = (answer) => {
       this.reply = null;
-      reply({ type: "go", ...answer });
+      reply({ type: MESSAGE.go, ...answer });
       clearTimeout(this.readTimer);
       this.readTimer = setTimeout(() => {
         if (!this.ended && !this.reply && this.reading) this.waitingForInput();

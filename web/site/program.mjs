@@ -1,94 +1,115 @@
-// Starts a compiled program on a thread of its own (worker.mjs), at the page's terminal: what it
-// writes goes to write(bytes); its reads, the drop of typed-ahead input and the pause's key are
-// answered from the line discipline. Returns {finished, stop}: finished resolves to {status} when
-// the program ends by itself, to {interrupted: true} once stop() has ended it, wherever it was.
+// Starts a compiled program on a thread of its own (worker.js), at the page's terminal: what it
+// writes goes to write(bytes); its reads, the discard of typed-ahead input and the pause's key are
+// answered from the terminal (the terminal interface of protocol.mjs). Returns {finished, end}:
+// finished resolves to {status} when the program ends by itself and to {interrupted: true} once
+// end() has ended its thread, wherever it was; it rejects with a ProgramError when the thread
+// could not be started or the program failed.
+import { MESSAGE } from "./protocol.mjs";
+
+export class ProgramError extends Error {
+  // kind: "thread" (worker.js did not load) or "program" (the program failed while running).
+  constructor(kind, detail) {
+    super(detail);
+    this.kind = kind;
+  }
+}
+
+const WORKER_FILE = "worker.js";
+
 function newThread() {
-  return new Worker(new URL("./worker.mjs", import.meta.url), {
+  const worker = new Worker(new URL(WORKER_FILE, import.meta.url), {
     type: "module",
   });
+  // A thread whose script did not load says so with an error event before any message.
+  worker.failed = false;
+  worker.addEventListener("error", () => (worker.failed = true), {
+    once: true,
+  });
+  return worker;
 }
 
 // A thread started ahead of the program, so that the program does not wait for one to start.
 let spare = null;
 export function prepare() {
-  spare ??= newThread();
+  if (spare?.failed) spare.terminate();
+  if (!spare || spare.failed) spare = newThread();
 }
 
 // steps, if given, is the step view's (passi.mjs): a traced program's step table and its handler of
 // the steps the program shows.
 export function start(module, { write, terminal, steps }) {
-  const worker = spare ?? newThread();
+  prepare();
+  const worker = spare;
   spare = null;
-  let stopped = false;
+  let over = false;
   let settle;
   const finished = new Promise((resolve, reject) => {
     settle = { resolve, reject };
   });
-  function end(outcome) {
+  function finish(outcome, error) {
+    if (over) return;
+    over = true;
     worker.terminate();
-    terminal.stop();
-    settle.resolve(outcome);
+    if (error) settle.reject(error);
+    else settle.resolve(outcome);
   }
+  let heard = false; // whether the thread has said anything, which a thread that did not load never does
 
   // Resolves once attempt() returns something, trying again after each key event.
   async function whenReady(attempt) {
     for (;;) {
       const result = attempt();
-      if (result !== undefined) return result;
+      if (result !== undefined || over) return result;
       await terminal.nextEvent();
-      if (stopped) return undefined;
     }
   }
 
   worker.addEventListener("message", async ({ data }) => {
+    heard = true;
     switch (data.type) {
-      case "write":
+      case MESSAGE.write:
         write(data.bytes);
         break;
-      case "read": {
+      case MESSAGE.read: {
         const bytes = await whenReady(() => terminal.read(data.capacity));
-        if (!stopped) worker.postMessage({ type: "input", bytes });
+        if (!over) worker.postMessage({ type: MESSAGE.input, bytes });
         break;
       }
-      case "drop":
-        terminal.dropTypedAhead();
+      case MESSAGE.discard:
+        terminal.discardTypedAhead();
         break;
-      case "key": {
-        terminal.beginKey();
+      case MESSAGE.waitKey: {
         const taken = await whenReady(() =>
           terminal.takeKey() ? true : undefined,
         );
-        if (!stopped && taken) worker.postMessage({ type: "key" });
+        if (!over && taken) worker.postMessage({ type: MESSAGE.key });
         break;
       }
-      case "step":
-      case "passes":
+      case MESSAGE.step:
+      case MESSAGE.passes:
         steps.receive(data, (answer) => worker.postMessage(answer));
         break;
-      case "exit":
-        end({ status: data.status });
+      case MESSAGE.exit:
+        finish({ status: data.status });
         break;
-      case "error":
-        worker.terminate();
-        terminal.stop();
-        settle.reject(new Error(data.message));
+      case MESSAGE.error:
+        finish(null, new ProgramError("program", data.message));
         break;
     }
   });
-  worker.addEventListener("error", (event) => {
-    worker.terminate();
-    terminal.stop();
-    settle.reject(new Error(event.message || "the program's thread failed"));
-  });
+  const failed = (event) =>
+    finish(
+      null,
+      new ProgramError(heard ? "program" : "thread", event?.message || ""),
+    );
+  if (worker.failed) queueMicrotask(failed);
+  else worker.addEventListener("error", failed);
 
-  terminal.start();
-  worker.postMessage({ type: "start", module, table: steps?.table });
+  worker.postMessage({ type: MESSAGE.start, module, table: steps?.table });
   return {
     finished,
-    stop() {
-      if (stopped) return;
-      stopped = true;
-      end({ interrupted: true });
+    end() {
+      finish({ interrupted: true });
     },
   };
 }

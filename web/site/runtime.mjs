@@ -1,6 +1,7 @@
 // Runs one of the programs (a WASI preview 1 module, made able to wait by binaryen's asyncify) at
 // a terminal: standard input and output are the terminal, and a read that must wait unwinds the
-// program's call stack, giving its thread back until the keys have come. worker.mjs runs it so.
+// program's call stack, giving its thread back until the keys have come. worker.mjs runs it on a
+// thread of its own, which the page ends to end the program.
 
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
@@ -24,14 +25,13 @@ class Exit {
   }
 }
 
-// Starts a compiled program at the terminal. write(bytes) shows its output; terminal is a
-// LineDiscipline. Resolves to {status} when it ends by itself, or {interrupted: true} once
-// stop() has been called. moreImports({waiting, memory}), if given, makes imports of other
-// modules (the step view's, passi-worker.mjs).
-export function run(module, { write, terminal, moreImports }) {
+// Runs a compiled program at the terminal. write(bytes) shows its output; terminal implements the
+// terminal interface of protocol.mjs. Resolves to the exit status once the program has ended.
+// moreImports({waiting, memory}), if given, makes imports of other modules (the step view's,
+// passi-worker.mjs).
+export async function run(module, { write, terminal, moreImports }) {
   let instance;
   let waitingFor = null; // while the program is unwound: the promise it waits on
-  let stopped = false;
   const memory = () => new DataView(instance.exports.memory.buffer);
   const bytes = () => new Uint8Array(instance.exports.memory.buffer);
   const state = () => instance.exports.asyncify_get_state();
@@ -106,13 +106,8 @@ export function run(module, { write, terminal, moreImports }) {
   };
 
   const terminalImports = {
-    drop_typed_ahead: () => terminal.dropTypedAhead(),
-    read_key: waiting(() => {
-      if (terminal.takeKey()) return 0;
-      // The first attempt starts the one-key mode; the key is looked for after each event.
-      if (terminal.mode !== "key") terminal.beginKey();
-      return undefined;
-    }),
+    drop_typed_ahead: () => terminal.discardTypedAhead(),
+    read_key: waiting(() => (terminal.takeKey() ? 0 : undefined)),
   };
 
   instance = new WebAssembly.Instance(module, {
@@ -126,31 +121,17 @@ export function run(module, { write, terminal, moreImports }) {
     stackRoom +
     memory().getUint32(instance.exports.suspended_stack_size.value, true);
 
-  const finished = (async () => {
-    terminal.start();
-    try {
+  try {
+    instance.exports._start();
+    while (state() === UNWINDING) {
+      instance.exports.asyncify_stop_unwind();
+      await waitingFor;
+      instance.exports.asyncify_start_rewind(stackRoom);
       instance.exports._start();
-      while (state() === UNWINDING) {
-        instance.exports.asyncify_stop_unwind();
-        await waitingFor;
-        if (stopped) return { interrupted: true };
-        instance.exports.asyncify_start_rewind(stackRoom);
-        instance.exports._start();
-      }
-      return { status: 0 };
-    } catch (error) {
-      if (error instanceof Exit) return { status: error.status };
-      throw error;
-    } finally {
-      terminal.stop();
     }
-  })();
-
-  return {
-    finished,
-    stop() {
-      stopped = true;
-      terminal.stop();
-    },
-  };
+    return 0;
+  } catch (error) {
+    if (error instanceof Exit) return error.status;
+    throw error;
+  }
 }

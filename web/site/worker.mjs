@@ -1,20 +1,19 @@
 // A program's own thread: it runs there (runtime.mjs), so that the page takes keys, echoes them
-// and can stop the program while it computes. Its terminal is the page's, reached by messages:
-// each read, the drop of typed-ahead input and the pause's key are asked of the page, which
-// answers the read and the key when they have come.
+// and can end the program, by ending this thread, while it computes. Its terminal is the page's,
+// reached by messages (protocol.mjs).
 import { run } from "./runtime.mjs";
+import { MESSAGE } from "./protocol.mjs";
 
-// The terminal of runtime.mjs, as seen from here.
+// The terminal interface of protocol.mjs over messages: each read and the pause's key are asked
+// of the page once, and its answer is kept until taken.
 class PageTerminal {
   constructor() {
-    this.mode = "line";
     this.input = undefined; // the page's answer to the read asked for
     this.readAsked = false;
+    this.keyAsked = false;
     this.keyTaken = false;
     this.wake = null;
   }
-  start() {}
-  stop() {}
   read(capacity) {
     if (this.input !== undefined) {
       const input = this.input;
@@ -22,22 +21,21 @@ class PageTerminal {
       this.readAsked = false;
       return input;
     }
-    if (!this.readAsked) postMessage({ type: "read", capacity });
+    if (!this.readAsked) postMessage({ type: MESSAGE.read, capacity });
     this.readAsked = true;
     return undefined;
   }
-  dropTypedAhead() {
-    postMessage({ type: "drop" });
-  }
-  beginKey() {
-    this.mode = "key";
-    postMessage({ type: "key" });
+  discardTypedAhead() {
+    postMessage({ type: MESSAGE.discard });
   }
   takeKey() {
-    if (!this.keyTaken) return false;
-    this.keyTaken = false;
-    this.mode = "line";
-    return true;
+    if (this.keyTaken) {
+      this.keyTaken = this.keyAsked = false;
+      return true;
+    }
+    if (!this.keyAsked) postMessage({ type: MESSAGE.waitKey });
+    this.keyAsked = true;
+    return false;
   }
   nextEvent() {
     return new Promise((resolve) => {
@@ -45,9 +43,9 @@ class PageTerminal {
     });
   }
   answer(message) {
-    if (message.type === "input") this.input = message.bytes;
-    else if (message.type === "key") this.keyTaken = true;
-    else if (message.type === "go") this.go = message; // the step view's (passi-worker.mjs)
+    if (message.type === MESSAGE.input) this.input = message.bytes;
+    else if (message.type === MESSAGE.key) this.keyTaken = true;
+    else if (message.type === MESSAGE.go) this.go = message; // the step view's (passi-worker.mjs)
     const wake = this.wake;
     this.wake = null;
     if (wake) wake();
@@ -56,13 +54,13 @@ class PageTerminal {
 
 const terminal = new PageTerminal();
 addEventListener("message", async ({ data }) => {
-  if (data.type !== "start") {
+  if (data.type !== MESSAGE.start) {
     terminal.answer(data);
     return;
   }
   try {
     const write = (bytes) =>
-      postMessage({ type: "write", bytes }, [bytes.buffer]);
+      postMessage({ type: MESSAGE.write, bytes }, [bytes.buffer]);
     // A traced program: the step view's imports.
     const { stepImports } = data.table
       ? await import("./passi-worker.mjs")
@@ -70,10 +68,9 @@ addEventListener("message", async ({ data }) => {
     const moreImports =
       stepImports &&
       ((given) => stepImports({ ...given, terminal, table: data.table }));
-    const { status } = await run(data.module, { write, terminal, moreImports })
-      .finished;
-    postMessage({ type: "exit", status });
+    const status = await run(data.module, { write, terminal, moreImports });
+    postMessage({ type: MESSAGE.exit, status });
   } catch (error) {
-    postMessage({ type: "error", message: String(error && error.message) });
+    postMessage({ type: MESSAGE.error, message: String(error?.message) });
   }
 });

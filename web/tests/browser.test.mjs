@@ -1,6 +1,6 @@
 // The page in Debian's chromium, headless, driven by playwright-core with real key events, served
-// by a plain static server (python3 -m http.server). What the programs write there is compared
-// with what the native programs write from a pipe.
+// by a plain static server (python3 -m http.server) and by one that misbehaves (server.mjs). What
+// the programs write there is compared with what the native programs write from a pipe.
 //
 // node --test web/tests/browser.test.mjs, with WEB_SITE_DIR (the site folder) and
 // NATIVE_PROGRAMS_DIR (the native build's bin/) set; CHROMIUM names the browser when it is not
@@ -8,12 +8,12 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { startServer } from "./server.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.NATIVE_PROGRAMS_DIR;
@@ -36,10 +36,44 @@ function withPause(program, output) {
   return pausing.has(program) ? output + PAUSE + "\n" : output;
 }
 
-let server;
+let server; // python3 -m http.server: a plain static host
 let base;
-let profile;
+let browser;
 let context;
+
+// What the tests read of the page that the page does not show: each program's output, byte for
+// byte, taken from its thread's messages, before the page takes them. The page keeps none of it.
+function recordOutput() {
+  const record = { output: "", writer: null, decoder: null };
+  globalThis.testRecord = record;
+  const PageWorker = globalThis.Worker;
+  if (!PageWorker) return;
+  globalThis.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", ({ data }) => {
+        if (data.type !== "write") return;
+        if (record.writer !== this) {
+          record.writer = this;
+          record.output = "";
+          record.decoder = new TextDecoder();
+        }
+        record.output += record.decoder.decode(data.bytes, { stream: true });
+      });
+    }
+  };
+}
+
+// A new browser context (an empty profile), which records the programs' output.
+async function newContext(options = {}) {
+  const created = await browser.newContext({
+    viewport: { width: 1366, height: 900 },
+    ...options,
+  });
+  created.setDefaultTimeout(DEADLINE);
+  await created.addInitScript(recordOutput);
+  return created;
+}
 
 before(async () => {
   server = spawn(
@@ -63,67 +97,101 @@ before(async () => {
       }
     });
   });
-  profile = mkdtempSync(join(tmpdir(), "chromium-profile-"));
-  context = await chromium.launchPersistentContext(profile, {
+  browser = await chromium.launch({
     executablePath: findChromium(),
     headless: true,
     timeout: DEADLINE,
     args: CHROMIUM_ARGUMENTS,
   });
-  context.setDefaultTimeout(DEADLINE);
+  context = await newContext();
 });
 
 after(async () => {
-  await context?.close();
+  await browser?.close();
   server?.kill();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 // A page with the program started, its first output written.
-async function open(program) {
-  const page = await context.newPage();
+async function open(program, { width, within = context, at = base } = {}) {
+  const page = await within.newPage();
+  if (width) await page.setViewportSize({ width, height: 800 });
   const errors = [];
   page.on("pageerror", (error) => errors.push(error));
   page.errors = errors;
-  await page.goto(`${base}#${program}`);
+  await page.goto(`${at}#${program}`);
   await page.waitForFunction(
     (name) =>
       document.getElementById("stato").textContent.startsWith(name + " è"),
     program,
   );
   // Every program writes before it reads: a prompt, or all of somma_cicli's sums.
-  await page.waitForFunction(() => globalThis.esercizi.output() !== "");
+  await page.waitForFunction(() => globalThis.testRecord.output !== "");
   return page;
 }
 
-const output = (page) => page.evaluate(() => globalThis.esercizi.output());
-const screen = (page) => page.evaluate(() => globalThis.esercizi.screen());
-const running = (page) => page.evaluate(() => globalThis.esercizi.running());
+const output = (page) => page.evaluate(() => globalThis.testRecord.output);
+const running = (page) =>
+  page.evaluate(
+    () => document.getElementById("console").dataset.stato === "in-esecuzione",
+  );
 const status = (page) => page.locator("#stato").textContent();
+
+// The console's rows as drawn, once the terminal has drawn what it was given. (xterm.js draws
+// only a terminal in view.)
+async function rows(page) {
+  return page.evaluate(async () => {
+    document.getElementById("console").scrollIntoView({ block: "nearest" });
+    await new Promise((resolve) =>
+      setTimeout(
+        () => requestAnimationFrame(() => requestAnimationFrame(resolve)),
+        20,
+      ),
+    );
+    return [...document.querySelectorAll(".xterm-rows > div")].map((row) =>
+      row.textContent.replace(/\s+$/, ""),
+    );
+  });
+}
+async function screen(page) {
+  return (await rows(page)).join("\n").replace(/\n+$/, "");
+}
+// Waits until the screen matches `pattern`.
+async function screenMatches(page, pattern) {
+  const deadline = Date.now() + DEADLINE;
+  let shown;
+  while (Date.now() < deadline) {
+    shown = await screen(page);
+    if (pattern.test(shown)) return shown;
+  }
+  assert.fail(`the screen never matched ${pattern}:\n${shown}`);
+}
 
 // Waits until the program's output ends with `text`.
 async function outputEndsWith(page, text) {
   await page.waitForFunction(
-    (end) => globalThis.esercizi.output().endsWith(end),
+    (end) => globalThis.testRecord.output.endsWith(end),
     text,
   );
 }
 // Waits for a prompt written after the first `length` bytes of output.
 async function promptAfter(page, length) {
   await page.waitForFunction((before) => {
-    const written = globalThis.esercizi.output();
+    const written = globalThis.testRecord.output;
     return written.length > before && written.endsWith(": ");
   }, length);
 }
 async function ended(page) {
-  await page.waitForFunction(() => !globalThis.esercizi.running());
+  await page.waitForFunction(
+    () => document.getElementById("console").dataset.stato !== "in-esecuzione",
+  );
 }
 
-// Types the text key by key: Enter for a line break.
+// Types the text key by key: Enter for a line break; {Name} presses the key Name.
 async function type(page, text) {
-  for (const key of text) {
-    if (key === "\n") await page.keyboard.press("Enter");
-    else await page.keyboard.type(key);
+  for (const [, key, character] of text.matchAll(/\{([^}]+)\}|([\s\S])/g)) {
+    if (key) await page.keyboard.press(key);
+    else if (character === "\n") await page.keyboard.press("Enter");
+    else await page.keyboard.type(character);
   }
 }
 
@@ -153,22 +221,24 @@ async function dialogue(page, lines) {
 
 const SERIE = "Inserisci la dimensione della serie: ";
 const SIZE = "Inserire la dimensione della SUCCESSIONE: ";
+const VALUE = "Inserisci il valore corrente della SUCCESSIONE: ";
 const NEXT = "Inserire il valore corrente della SUCCESSIONE: ";
+const WIDTHS = [1366, 360];
 
 describe("each program's whole dialogue, typed key by key, writes what the native one writes", () => {
   const dialogues = [
     { program: "somma_serie", lines: ["0", "-3", "5"] },
-    { program: "somma_serie", lines: ["65535"] },
+    { program: "somma_serie", lines: ["65535"], width: 360 },
     { program: "somma_cicli", lines: [] },
     { program: "somma_successione", lines: ["3", "4", "-5", "6"] },
-    { program: "somma_successione", lines: ["3", "4 5 6"] },
+    { program: "somma_successione", lines: ["3", "4 5 6"], width: 320 },
     { program: "ricerca_zero", lines: ["3", "4", "0"] },
-    { program: "ricerca_zero", lines: ["2", "1", "2"] },
+    { program: "ricerca_zero", lines: ["2", "1", "2"], width: 360 },
     { program: "fino_a_zero", lines: ["10", "20", "30", "0"] },
   ];
-  for (const { program, lines } of dialogues) {
-    test(`${program} ${lines.join(" | ")}`, async () => {
-      const page = await open(program);
+  for (const { program, lines, width } of dialogues) {
+    test(`${program} ${lines.join(" | ")}${width ? ` at ${width} px` : ""}`, async () => {
+      const page = await open(program, { width });
       const input = lines.map((line) => line + "\n").join("");
       const expected = withPause(program, nativeOutput(program, input));
       await dialogue(page, lines);
@@ -179,8 +249,8 @@ describe("each program's whole dialogue, typed key by key, writes what the nativ
       await ended(page);
       assert.equal(await output(page), expected);
       // The screen: each line echoed after its prompt, the program's output around it.
-      const shown = await screen(page);
-      for (const line of lines) assert.match(shown, new RegExp(`: ${line}\n`));
+      const shown = (await rows(page)).join("");
+      for (const line of lines) assert.ok(shown.includes(`: ${line}`), shown);
       assert.match(await status(page), /è terminato/);
       assert.deepEqual(page.errors, []);
       await page.close();
@@ -188,39 +258,69 @@ describe("each program's whole dialogue, typed key by key, writes what the nativ
   }
 });
 
-describe("the line being typed", () => {
-  test("Backspace takes back the last key, on screen and in the line sent", async () => {
-    const page = await open("somma_serie");
-    await type(page, "45");
-    await page.keyboard.press("Backspace");
-    await type(page, "\n");
-    await ended(page);
-    assert.equal(await output(page), nativeOutput("somma_serie", "4\n"));
-    assert.match(await screen(page), new RegExp(`^${SERIE}4 *\nCICLO PER`));
-    await page.close();
-  });
+describe("the line being typed, edited as at a Windows console", () => {
+  // Keys typed at somma_serie's question ({Name} a key), and the line the program gets: the line
+  // as shown when Enter is pressed, never an escape code.
+  const edits = [
+    { keys: "45{Backspace}", line: "4" },
+    { keys: "1{ArrowLeft}2", line: "21" },
+    { keys: "123{ArrowLeft}{ArrowLeft}{Backspace}", line: "23" },
+    { keys: "12345{Home}{Delete}{End}{Backspace}", line: "234" },
+    { keys: "19{ArrowLeft}{ArrowLeft}{ArrowRight}8", line: "189" },
+    { keys: "99{Escape}7", line: "7" },
+    { keys: "4{F1}{PageDown}{Insert}{Alt+x}{ArrowUp}2", line: "42" },
+    { keys: "{ArrowLeft}{Delete}{Backspace}{Home}3", line: "3" },
+    { keys: "è", line: "è", again: "2" },
+  ];
+  for (const width of WIDTHS)
+    for (const { keys, line, again } of edits) {
+      test(`${keys} at ${width} px sends ${line}`, async () => {
+        const page = await open("somma_serie", { width });
+        await type(page, keys);
+        await screenMatches(page, new RegExp(`${line}$`));
+        await type(page, "\n" + (again ? again + "\n" : ""));
+        await ended(page);
+        const sent = line + "\n" + (again ? again + "\n" : "");
+        assert.equal(await output(page), nativeOutput("somma_serie", sent));
+        assert.ok((await rows(page)).join("").startsWith(SERIE + line));
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      });
+    }
 
-  test("a bad entry gets the program's own answer: the prompt again", async () => {
-    const page = await open("somma_serie");
-    await dialogue(page, ["abc", "x9", "3"]);
+  test("Up and Down recall the lines typed earlier in this run, and a new run has none", async () => {
+    const page = await open("fino_a_zero");
+    await dialogue(page, ["5", "6"]);
+    await promptAfter(page, NEXT.length * 2);
+    await type(page, "{ArrowUp}{ArrowUp}{ArrowUp}{ArrowDown}");
+    await screenMatches(page, new RegExp(`${NEXT}6$`));
+    await type(page, "{ArrowUp}{Backspace}7\n");
+    await promptAfter(page, NEXT.length * 3);
+    await type(page, "0\n");
+    await outputEndsWith(page, PAUSE);
+    await page.keyboard.press("Enter");
     await ended(page);
     assert.equal(
       await output(page),
-      nativeOutput("somma_serie", "abc\nx9\n3\n"),
+      withPause("fino_a_zero", nativeOutput("fino_a_zero", "5\n6\n7\n0\n")),
+    );
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, NEXT);
+    await type(page, "{ArrowUp}0\n");
+    await outputEndsWith(page, PAUSE);
+    assert.equal(
+      await output(page),
+      nativeOutput("fino_a_zero", "0\n") + PAUSE,
     );
     await page.close();
   });
 
-  test("an arrow key, or a letter with an accent, is a bad entry too, not a page error", async () => {
+  test("an escape sequence split over two events is still one key", async () => {
     const page = await open("somma_serie");
-    await page.keyboard.press("ArrowLeft");
-    await type(page, "\nè\n2\n");
+    await paste(page, "1\x1b[");
+    await paste(page, "D2\n");
     await ended(page);
-    assert.equal(
-      await output(page),
-      nativeOutput("somma_serie", "\x1b[D\nè\n2\n"),
-    );
-    assert.deepEqual(page.errors, []);
+    assert.equal(await output(page), nativeOutput("somma_serie", "21\n"));
     await page.close();
   });
 
@@ -251,6 +351,183 @@ describe("the line being typed", () => {
     assert.equal(await output(page), nativeOutput("somma_serie", "3"));
     await page.close();
   });
+
+  test("a bad entry gets the program's own answer: the prompt again", async () => {
+    const page = await open("somma_serie");
+    await dialogue(page, ["abc", "x9", "3"]);
+    await ended(page);
+    assert.equal(
+      await output(page),
+      nativeOutput("somma_serie", "abc\nx9\n3\n"),
+    );
+    await page.close();
+  });
+});
+
+describe("a resize or a rotation keeps the question and the line typed whole", () => {
+  const sizes = [
+    { name: "narrowed to a phone", from: [1366, 800], to: [360, 740] },
+    { name: "a phone turned sideways", from: [360, 740], to: [740, 360] },
+    { name: "a phone turned upright", from: [740, 360], to: [320, 640] },
+  ];
+  for (const { name, from, to } of sizes) {
+    test(`${name}, and back`, async () => {
+      const page = await open("ricerca_zero", { width: from[0] });
+      await page.setViewportSize({ width: from[0], height: from[1] });
+      await dialogue(page, ["3"]);
+      await outputEndsWith(page, VALUE);
+      await type(page, "12345{ArrowLeft}{ArrowLeft}");
+      const question = VALUE + "12345";
+      for (const [width, height] of [to, from]) {
+        await page.setViewportSize({ width, height });
+        // The question and the line read whole at the new width: from the question's first row
+        // on, the rows it wraps to are full and the last one ends it.
+        const deadline = Date.now() + DEADLINE;
+        let drawn;
+        let owned;
+        while (Date.now() < deadline) {
+          await rows(page);
+          ({ drawn, owned } = await page.evaluate(
+            (start) => {
+              const measure = document.querySelector(
+                ".xterm-char-measure-element",
+              );
+              const cell =
+                measure.getBoundingClientRect().width /
+                measure.textContent.length;
+              const screenWidth = document
+                .querySelector(".xterm-screen")
+                .getBoundingClientRect().width;
+              const columns = Math.floor(screenWidth / cell + 0.01);
+              const drawn = [...document.querySelectorAll(".xterm-rows > div")]
+                .map((row) => row.textContent)
+                .filter((row) => row.length <= columns + 1);
+              const first = drawn.findLastIndex((row) => row.startsWith(start));
+              const owned = drawn.slice(first).filter((row) => row.trim());
+              const full = owned
+                .slice(0, -1)
+                .every((row) => row.length === columns);
+              return { drawn, owned: full ? owned.join("").trimEnd() : null };
+            },
+            VALUE.slice(0, 12),
+          ));
+          if (owned === question) break;
+        }
+        assert.equal(owned, question, `at ${width} px:\n${drawn.join("\n")}`);
+      }
+      // The next key goes where the cursor is: between the 3 and the 4.
+      await type(page, "9");
+      await screenMatches(page, /123945$/);
+      await page.setViewportSize({ width: to[0], height: to[1] });
+      await type(page, "\n");
+      await outputEndsWith(page, VALUE + VALUE);
+      await type(page, "0\n");
+      await outputEndsWith(page, PAUSE);
+      await page.keyboard.press("Enter");
+      await ended(page);
+      assert.equal(
+        await output(page),
+        withPause(
+          "ricerca_zero",
+          nativeOutput("ricerca_zero", "3\n123945\n0\n"),
+        ),
+      );
+      await page.close();
+    });
+  }
+
+  test("output that comes while a line is typed ahead goes before it", async () => {
+    const page = await open("somma_serie");
+    await type(page, "2147483647\n12");
+    await ended(page);
+    const shown = await screenMatches(page, /12$/);
+    assert.match(
+      shown,
+      /^Inserisci la dimensione della serie: 2147483647\nCICLO PER/,
+    );
+    await page.close();
+  });
+});
+
+describe("copy and paste", () => {
+  let clipboardContext;
+  before(async () => {
+    clipboardContext = await newContext();
+    await clipboardContext.grantPermissions(
+      ["clipboard-read", "clipboard-write"],
+      { origin: base },
+    );
+  });
+  after(() => clipboardContext.close());
+  const setClipboard = (page, text) =>
+    page.evaluate((copied) => navigator.clipboard.writeText(copied), text);
+
+  test("Ctrl-C with text selected copies it and the program goes on", async () => {
+    const page = await open("somma_serie", { within: clipboardContext });
+    const row = await page.locator(".xterm-rows > div").first().boundingBox();
+    await page.mouse.click(row.x + 20, row.y + row.height / 2, {
+      clickCount: 3,
+    });
+    await page.keyboard.press("Control+C");
+    await page.waitForFunction(
+      async (text) => (await navigator.clipboard.readText()).includes(text),
+      SERIE.trim(),
+    );
+    assert.ok(await running(page));
+    assert.doesNotMatch(await screen(page), /\^C/);
+    await type(page, "3\n");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    await page.close();
+  });
+
+  // Keys typed around a paste, and what the program then reads: as if the text had been typed.
+  const pastes = [
+    {
+      name: "Ctrl-V pastes into the line",
+      program: "somma_serie",
+      clipboard: "5",
+      keys: "1{Control+V}2\n",
+      piped: "152\n",
+    },
+    {
+      name: "Ctrl-Shift-V pastes into the line, in the middle too",
+      program: "somma_serie",
+      clipboard: "77",
+      keys: "12{ArrowLeft}{Control+Shift+V}\n",
+      piped: "1772\n",
+    },
+    {
+      name: "a pasted line after the first is dropped where typed-ahead input is",
+      program: "fino_a_zero",
+      clipboard: "5\n8\n",
+      keys: "{Control+V}",
+      then: "0\n",
+      piped: "5\n0\n",
+    },
+  ];
+  for (const width of WIDTHS)
+    for (const { name, program, clipboard, keys, then, piped } of pastes) {
+      test(`${name}, at ${width} px`, async () => {
+        const page = await open(program, { within: clipboardContext, width });
+        await setClipboard(page, clipboard);
+        await type(page, keys);
+        if (then) {
+          await outputEndsWith(page, NEXT + NEXT);
+          await type(page, then);
+        }
+        if (pausing.has(program)) {
+          await outputEndsWith(page, PAUSE);
+          await page.keyboard.press("Enter");
+        }
+        await ended(page);
+        assert.equal(
+          await output(page),
+          withPause(program, nativeOutput(program, piped)),
+        );
+        await page.close();
+      });
+    }
 });
 
 describe("typed-ahead input", () => {
@@ -283,7 +560,7 @@ describe("typed-ahead input", () => {
     test(`a paste of many lines ${name}`, async () => {
       const page = await open(program);
       await page.waitForFunction(() =>
-        globalThis.esercizi.output().endsWith(": "),
+        globalThis.testRecord.output.endsWith(": "),
       );
       let seen = (await output(page)).length;
       await paste(page, pasted);
@@ -331,8 +608,10 @@ describe("the final pause", () => {
       const page = await open("fino_a_zero");
       await dialogue(page, ["0"]);
       await outputEndsWith(page, PAUSE);
-      const before = await screen(page);
-      assert.ok(before.endsWith(PAUSE), before);
+      const before = await screenMatches(
+        page,
+        new RegExp(`${PAUSE.trimEnd()}$`),
+      );
       assert.ok(await running(page), "the pause did not wait");
       await page.keyboard.press(key);
       await ended(page);
@@ -365,6 +644,105 @@ describe("the final pause", () => {
   });
 });
 
+describe("choosing a program", () => {
+  const focused = (page) =>
+    page.evaluate(
+      () =>
+        document.activeElement.className ||
+        document.activeElement.id ||
+        document.activeElement.textContent,
+    );
+
+  for (const width of WIDTHS)
+    test(`browsing the list starts nothing; following a link starts its program, which takes the keys, at ${width} px`, async () => {
+      const page = await open("somma_serie", { width });
+      await page.getByRole("link", { name: "somma_serie" }).focus();
+      for (const key of ["ArrowDown", "ArrowDown", "ArrowUp", "Tab", "Tab"])
+        await page.keyboard.press(key);
+      assert.equal(await focused(page), "somma_successione");
+      assert.match(await status(page), /^somma_serie è in esecuzione/);
+      assert.equal(await output(page), SERIE);
+      assert.equal((await rows(page)).join("").trimEnd(), SERIE.trimEnd());
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() =>
+        globalThis.testRecord.output.startsWith("Inserire la dimensione"),
+      );
+      assert.equal(new URL(page.url()).hash, "#somma_successione");
+      await page.waitForFunction(
+        () => document.activeElement.className === "xterm-helper-textarea",
+      );
+      assert.equal(
+        await page
+          .getByRole("link", { name: "somma_successione" })
+          .getAttribute("aria-current"),
+        "true",
+      );
+      await dialogue(page, ["1", "4"]);
+      await outputEndsWith(page, PAUSE);
+      await page.close();
+    });
+
+  test("the address is the program: a changed hash switches, Back and Forward move between the programs chosen", async () => {
+    const page = await open("somma_serie");
+    await page.getByRole("link", { name: "ricerca_zero" }).click();
+    await outputEndsWith(page, SIZE);
+    await page.evaluate(() => (location.hash = "#fino_a_zero"));
+    await page.waitForFunction(
+      (prompt) => globalThis.testRecord.output === prompt,
+      NEXT,
+    );
+    assert.match(await status(page), /^fino_a_zero è in esecuzione/);
+    await page.goBack();
+    await page.waitForFunction(
+      (prompt) => globalThis.testRecord.output === prompt,
+      SIZE,
+    );
+    assert.match(await status(page), /^ricerca_zero è in esecuzione/);
+    await page.goBack();
+    await page.waitForFunction(
+      (prompt) => globalThis.testRecord.output === prompt,
+      SERIE,
+    );
+    await page.goForward();
+    await page.waitForFunction(
+      (prompt) => globalThis.testRecord.output === prompt,
+      SIZE,
+    );
+    assert.match(await status(page), /^ricerca_zero è in esecuzione/);
+    // The source beside it is the program's, byte for byte.
+    await page.waitForFunction(
+      (text) => document.querySelector("#sorgente code").textContent === text,
+      readFileSync(join(site, "programmi", "ricerca_zero.cpp"), "utf8"),
+    );
+    assert.equal(
+      await page.locator("#nome-sorgente").textContent(),
+      "ricerca_zero/main.cpp",
+    );
+    await page.close();
+  });
+
+  test("a name written in capitals is the program; a name that is not one says so and offers the list", async () => {
+    const page = await context.newPage();
+    await page.goto(`${base}#FINO_A_ZERO`);
+    await outputEndsWith(page, NEXT);
+    assert.equal(new URL(page.url()).hash, "#fino_a_zero");
+    await page.evaluate(() => (location.hash = "#somma_tutto"));
+    await page.waitForFunction(() =>
+      document.getElementById("stato").textContent.includes("somma_tutto"),
+    );
+    assert.match(
+      await status(page),
+      /«somma_tutto» non è uno degli esercizi.*elenco/,
+    );
+    assert.ok(!(await running(page)));
+    assert.ok(await page.locator("#ricomincia").isDisabled());
+    assert.equal(await focused(page), "somma_serie");
+    await page.keyboard.press("Enter");
+    await outputEndsWith(page, SERIE);
+    await page.close();
+  });
+});
+
 describe("the page", () => {
   test("Ctrl-C ends the program, the page says how to start it again, and Ricomincia does", async () => {
     const page = await open("somma_serie");
@@ -375,7 +753,10 @@ describe("the page", () => {
     assert.match(await screen(page), /serie: 12\^C$/);
     assert.equal(await output(page), SERIE);
     await page.getByRole("button", { name: "Ricomincia" }).click();
-    await page.waitForFunction(() => globalThis.esercizi.running());
+    await page.waitForFunction(
+      () =>
+        document.getElementById("console").dataset.stato === "in-esecuzione",
+    );
     await outputEndsWith(page, SERIE);
     await page.locator(".xterm-helper-textarea").focus();
     await type(page, "1\n");
@@ -396,36 +777,20 @@ describe("the page", () => {
     await page.close();
   });
 
-  test("switching program starts it afresh, with its source beside it", async () => {
+  test("an ended program looks ended: no live cursor, and the status says how to start again", async () => {
     const page = await open("somma_serie");
-    await type(page, "7");
-    await page.locator("#programma").selectOption("ricerca_zero");
-    await outputEndsWith(page, SIZE);
-    assert.equal(await output(page), SIZE);
-    assert.equal(await screen(page), SIZE);
-    await page.waitForFunction(
-      () => document.querySelector("#sorgente code").textContent !== "",
-    );
-    assert.equal(
-      await page.locator("#sorgente code").textContent(),
-      readFileSync(join(site, "programmi", "ricerca_zero.cpp"), "utf8"),
-    );
-    await page.locator(".xterm-helper-textarea").focus();
-    await dialogue(page, ["1", "0"]);
-    await outputEndsWith(page, PAUSE);
-    // A JPEG, small enough to keep beside README.md.
-    if (process.env.SCREENSHOT)
-      await page.screenshot({
-        path: process.env.SCREENSHOT,
-        type: "jpeg",
-        quality: 40,
-      });
-    await page.keyboard.press("Enter");
+    const cursor = page.locator(".xterm-rows .xterm-cursor");
+    await cursor.waitFor({ state: "attached" });
+    await type(page, "2\n");
     await ended(page);
+    await cursor.waitFor({ state: "detached" });
     assert.equal(
-      await output(page),
-      withPause("ricerca_zero", nativeOutput("ricerca_zero", "1\n0\n")),
+      await page.locator("#console").getAttribute("data-stato"),
+      "terminato",
     );
+    assert.match(await status(page), /è terminato.*«Ricomincia»/);
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await cursor.waitFor({ state: "attached" });
     await page.close();
   });
 
@@ -454,29 +819,161 @@ describe("the page", () => {
     await page.close();
   });
 
-  test("the screen reader switch gives the terminal's text to assistive technology", async () => {
-    const page = await open("somma_serie");
+  test("a screen reader hears the prompts, the results and the pause, in Italian, with the switch off", async () => {
+    const page = await open("ricerca_zero");
+    const heard = (text) =>
+      page.waitForFunction(
+        (said) => document.getElementById("annunci").textContent.includes(said),
+        text,
+      );
+    assert.ok(
+      !(await page.getByLabel("Modalità lettore di schermo").isChecked()),
+    );
+    await heard(SIZE.trim());
+    const input = page.getByRole("textbox", {
+      name: /^Console del programma: scrivere qui la risposta/,
+    });
+    assert.ok(await input.isVisible());
+    await dialogue(page, ["1", "0"]);
+    await heard("Il valore 0 e' presente nella SUCCESSIONE in posizione: 1");
+    await heard(PAUSE.trim());
+    assert.equal(
+      await page.locator("#annunci").getAttribute("aria-live"),
+      "polite",
+    );
+    await page.keyboard.press("Enter");
+    await ended(page);
+    await page.close();
+  });
+
+  test("the screen reader switch gives the terminal's rows to assistive technology, and is remembered", async () => {
+    const own = await newContext();
+    const page = await open("somma_serie", { within: own });
     await outputEndsWith(page, SERIE);
-    const rows = page.locator(".xterm-accessibility-tree");
-    assert.equal(await rows.count(), 0);
+    const rowsTree = page.locator(".xterm-accessibility-tree");
+    assert.equal(await rowsTree.count(), 0);
     await page.getByLabel("Modalità lettore di schermo").check();
+    const tree = () =>
+      page.waitForFunction(
+        (prompt) =>
+          document
+            .querySelector(".xterm-accessibility-tree")
+            ?.textContent.includes(prompt),
+        SERIE.trim(),
+      );
+    await tree();
+    await page.reload();
+    await outputEndsWith(page, SERIE);
+    assert.ok(await page.getByLabel("Modalità lettore di schermo").isChecked());
+    await tree();
+    await page.getByLabel("Modalità lettore di schermo").uncheck();
+    await page.reload();
+    await outputEndsWith(page, SERIE);
+    assert.ok(
+      !(await page.getByLabel("Modalità lettore di schermo").isChecked()),
+    );
+    await own.close();
+  });
+
+  test("switching program starts it afresh, with its source beside it", async () => {
+    const page = await open("somma_serie");
+    await type(page, "7");
+    await page.getByRole("link", { name: "ricerca_zero" }).click();
+    await outputEndsWith(page, SIZE);
+    assert.equal(await output(page), SIZE);
+    await screenMatches(page, new RegExp(`^${SIZE.trimEnd()}$`));
     await page.waitForFunction(
-      (prompt) =>
-        document
-          .querySelector(".xterm-accessibility-tree")
-          ?.textContent.includes(prompt),
-      SERIE.trim(),
+      (text) => document.querySelector("#sorgente code").textContent === text,
+      readFileSync(join(site, "programmi", "ricerca_zero.cpp"), "utf8"),
+    );
+    await dialogue(page, ["1", "0"]);
+    await outputEndsWith(page, PAUSE);
+    // A JPEG, small enough to keep beside README.md.
+    if (process.env.SCREENSHOT)
+      await page.screenshot({
+        path: process.env.SCREENSHOT,
+        type: "jpeg",
+        quality: 40,
+      });
+    await page.keyboard.press("Enter");
+    await ended(page);
+    assert.equal(
+      await output(page),
+      withPause("ricerca_zero", nativeOutput("ricerca_zero", "1\n0\n")),
     );
     await page.close();
   });
 
-  test("is in Italian, and fits a phone's width", async () => {
+  test("is in Italian, and nothing is cut or scrolls sideways at 360 and 320 px", async () => {
     const page = await open("somma_cicli");
     assert.equal(await page.locator("html").getAttribute("lang"), "it");
-    await page.setViewportSize({ width: 360, height: 740 });
-    await page.waitForFunction(
-      () => document.documentElement.scrollWidth <= 360,
+    for (const width of [360, 320]) {
+      await page.setViewportSize({ width, height: 740 });
+      await page.waitForFunction(
+        (most) => document.documentElement.scrollWidth <= most,
+        width,
+      );
+      const cut = await page.evaluate(() =>
+        [
+          ...document.querySelectorAll(
+            "h1, p:not(.solo-lettore), li, a, button, label, #stato, #nome-sorgente",
+          ),
+        ]
+          .filter((element) => element.scrollWidth > element.clientWidth + 1)
+          .filter((element) => getComputedStyle(element).display !== "inline")
+          .map((element) => element.outerHTML.slice(0, 80)),
+      );
+      assert.deepEqual(cut, [], `at ${width} px`);
+    }
+    await page.close();
+  });
+
+  test("on a touch screen: Invio, Fine input and Interrompi, the help says so, and the keyboard stays", async () => {
+    const touch = await newContext({
+      viewport: { width: 360, height: 740 },
+      hasTouch: true,
+      isMobile: true,
+    });
+    const page = await open("fino_a_zero", { within: touch });
+    const help = page.locator("#aiuto-console");
+    assert.match(await help.innerText(), /«Invio» manda la riga/);
+    assert.doesNotMatch(await help.innerText(), /Ctrl-D/);
+    await type(page, "5");
+    await page.getByRole("button", { name: "Invio" }).tap();
+    await outputEndsWith(page, NEXT + NEXT);
+    assert.equal(
+      await page.evaluate(() => document.activeElement.className),
+      "xterm-helper-textarea",
     );
+    await page.getByRole("button", { name: "Fine input" }).tap();
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("fino_a_zero", "5\n"));
+    await page.getByRole("button", { name: "Ricomincia" }).tap();
+    await outputEndsWith(page, NEXT);
+    await page.getByRole("button", { name: "Interrompi" }).tap();
+    await ended(page);
+    assert.match(await status(page), /interrotto/);
+    await touch.close();
+    // With a mouse and a keyboard, the keys are not shown.
+    const desk = await open("fino_a_zero");
+    assert.ok(!(await desk.getByRole("button", { name: "Invio" }).isVisible()));
+    await desk.close();
+  });
+
+  test("ships no test hook, and holds no program's whole output", async () => {
+    const page = await open("somma_cicli");
+    assert.equal(
+      await page.evaluate(() => typeof globalThis.esercizi),
+      "undefined",
+    );
+    for (const file of readdirSync(site).filter((name) =>
+      /\.(js|html)$/.test(name),
+    ))
+      assert.doesNotMatch(
+        readFileSync(join(site, file), "utf8"),
+        /globalThis\.esercizi|firstOutputShown|testRecord/,
+        file,
+      );
     await page.close();
   });
 
@@ -489,23 +986,223 @@ describe("the page", () => {
     },
     {
       name: "in a browser without WebAssembly, it says so",
-      url: () => `${base}#somma_serie`,
-      withoutWebAssembly: true,
-      message: /non esegue WebAssembly/,
+      remove: ["WebAssembly"],
+      message: /non ha WebAssembly, che esegue i programmi, che servono/,
+    },
+    {
+      name: "in a browser without module workers or ResizeObserver, it names both",
+      remove: ["Worker", "ResizeObserver"],
+      message:
+        /non ha i Web Worker di tipo modulo, ResizeObserver, che servono/,
     },
   ];
-  for (const { name, url, withoutWebAssembly, message } of problems) {
+  for (const { name, url, remove = [], message } of problems) {
     test(name, async () => {
       const page = await context.newPage();
-      if (withoutWebAssembly)
-        await page.addInitScript(() => delete globalThis.WebAssembly);
-      await page.goto(url());
+      await page.addInitScript((names) => {
+        for (const feature of names) delete globalThis[feature];
+      }, remove);
+      await page.goto(url ? url() : `${base}#somma_serie`);
       await page.waitForFunction(
-        () => document.getElementById("stato").dataset.problem === "yes",
+        () => document.documentElement.dataset.pagina === "problema",
       );
       assert.match(await status(page), message);
+      assert.equal(await page.locator("#stato").getAttribute("role"), "alert");
       assert.ok(await page.locator("#ricomincia").isDisabled());
       await page.close();
     });
   }
+});
+
+describe("a host that misbehaves: each failure is said, in Italian, and a retry works", () => {
+  let host;
+  before(async () => {
+    host = await startServer(site);
+  });
+  after(() => host.close());
+
+  async function visit(program) {
+    const page = await context.newPage();
+    page.errors = [];
+    page.on("pageerror", (error) => page.errors.push(error));
+    await page.goto(`${host.url}#${program}`);
+    return page;
+  }
+  const statusSays = (page, pattern) =>
+    page.waitForFunction(
+      (source) =>
+        new RegExp(source).test(document.getElementById("stato").textContent),
+      pattern.source,
+    );
+
+  // The page's own script, which cannot be retried from the page.
+  const pageScript = [
+    { name: "page.js missing", fault: { status: 404 } },
+    {
+      name: "page.js sent as application/octet-stream",
+      fault: { type: "application/octet-stream" },
+    },
+    { name: "page.js sent as text/plain", fault: { type: "text/plain" } },
+  ];
+  for (const { name, fault } of pageScript) {
+    test(name, async () => {
+      host.faults.set("/page.js", fault);
+      try {
+        const page = await visit("somma_serie");
+        await page.waitForFunction(
+          () => document.documentElement.dataset.pagina === "problema",
+        );
+        assert.match(await status(page), /page\.js.*JavaScript/);
+        assert.ok(await page.locator("#ricomincia").isDisabled());
+        assert.equal(
+          await page.locator("#console").getAttribute("data-stato"),
+          "errore",
+        );
+        await page.close();
+      } finally {
+        host.faults.clear();
+      }
+    });
+  }
+
+  // The program's thread and the program: said, and retried once the host is right again.
+  const starts = [
+    {
+      name: "worker.js missing",
+      path: "/worker.js",
+      fault: { status: 404 },
+      message: /worker\.js/,
+    },
+    {
+      name: "worker.js sent as text/plain",
+      path: "/worker.js",
+      fault: { type: "text/plain" },
+      message: /worker\.js.*JavaScript/,
+    },
+    {
+      name: "the program missing",
+      path: "/programmi/somma_serie.wasm",
+      fault: { status: 404 },
+      message: /somma_serie\.wasm: errore 404/,
+    },
+    {
+      name: "the program not a program (a page of errors, with status 200)",
+      path: "/programmi/somma_serie.wasm",
+      fault: { body: "<h1>Non trovato</h1>", type: "text/html" },
+      message: /Non è stato possibile caricare il programma somma_serie/,
+    },
+  ];
+  for (const { name, path, fault, message } of starts) {
+    test(`${name}: the page says so and Ricomincia retries`, async () => {
+      host.faults.set(path, fault);
+      const page = await visit("somma_serie");
+      await statusSays(page, message);
+      assert.match(await status(page), /«Ricomincia» per riprovare/);
+      assert.equal(
+        await page.locator("#console").getAttribute("data-stato"),
+        "errore",
+      );
+      assert.ok(await page.locator("#ricomincia").isEnabled());
+      host.faults.clear();
+      await page.getByRole("button", { name: "Ricomincia" }).click();
+      await outputEndsWith(page, SERIE);
+      await type(page, "3\n");
+      await ended(page);
+      assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+      await page.close();
+    });
+  }
+
+  test("a program sent as application/octet-stream runs all the same", async () => {
+    host.faults.set("/programmi/somma_cicli.wasm", {
+      type: "application/octet-stream",
+    });
+    try {
+      const page = await visit("somma_cicli");
+      await ended(page);
+      assert.equal(await output(page), nativeOutput("somma_cicli", ""));
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
+
+  test("a missing source says why in its pane; a slow one never shows under another's name", async () => {
+    host.faults.set("/programmi/fino_a_zero.cpp", { status: 404 });
+    host.faults.set("/programmi/somma_serie.cpp", { delay: 1500 });
+    try {
+      const page = await visit("fino_a_zero");
+      const pane = page.locator("#sorgente code");
+      await page.waitForFunction(() =>
+        document.querySelector("#sorgente code").textContent.includes("404"),
+      );
+      assert.match(
+        await pane.textContent(),
+        /Il sorgente di fino_a_zero non è disponibile: il server ha risposto 404/,
+      );
+      const late = page.waitForEvent("requestfinished", (request) =>
+        request.url().endsWith("/somma_serie.cpp"),
+      );
+      await page.getByRole("link", { name: "somma_serie" }).click();
+      await page.getByRole("link", { name: "ricerca_zero" }).click();
+      const source = readFileSync(
+        join(site, "programmi", "ricerca_zero.cpp"),
+        "utf8",
+      );
+      await page.waitForFunction(
+        (text) => document.querySelector("#sorgente code").textContent === text,
+        source,
+      );
+      // somma_serie's source arrives after ricerca_zero's, and is not shown.
+      await late;
+      await rows(page);
+      assert.equal(await pane.textContent(), source);
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
+
+  test("a program that arrives late does not start over the one chosen after it", async () => {
+    host.faults.set("/programmi/somma_serie.wasm", { delay: 1500 });
+    try {
+      const page = await context.newPage();
+      const late = page.waitForEvent("requestfinished", (request) =>
+        request.url().endsWith("/somma_serie.wasm"),
+      );
+      await page.goto(`${host.url}#somma_serie`);
+      await statusSays(page, /^Avvio di somma_serie/);
+      await page.getByRole("link", { name: "fino_a_zero" }).click();
+      await outputEndsWith(page, NEXT);
+      await late;
+      await rows(page);
+      assert.equal(await output(page), NEXT);
+      assert.match(await status(page), /^fino_a_zero è in esecuzione/);
+      await type(page, "0\n");
+      await outputEndsWith(page, PAUSE);
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
+
+  test("every file slow (400 ms each): the page starts all the same", async () => {
+    for (const file of [
+      "/",
+      "/index.html",
+      "/page.js",
+      "/worker.js",
+      "/style.css",
+      "/programmi/somma_serie.wasm",
+    ])
+      host.faults.set(file, { delay: 400 });
+    try {
+      const page = await visit("somma_serie");
+      await outputEndsWith(page, SERIE);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
 });

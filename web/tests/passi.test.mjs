@@ -75,7 +75,7 @@ async function openStepView(program) {
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(`${served.base}#${program}`);
-  await page.waitForFunction(() => globalThis.esercizi?.output().length > 0);
+  await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
   // By the keyboard: Tab from the terminal to the button, and Enter.
   await page.focus("#passo-per-passo");
   await page.keyboard.press("Enter");
@@ -94,7 +94,7 @@ async function state(page) {
     position: document.querySelector("#vista-passi .posizione")?.textContent,
     status: document.getElementById("stato").textContent,
     focus: document.activeElement?.outerHTML.slice(0, 60),
-    output: globalThis.esercizi.output().slice(-80),
+    output: globalThis.testRecord.output.slice(-80),
   }));
 }
 
@@ -118,7 +118,10 @@ async function waitForPosition(page, n) {
 
 async function waitForEnd(page) {
   try {
-    await page.waitForFunction(() => !globalThis.esercizi.running());
+    await page.waitForFunction(
+      () =>
+        document.getElementById("console").dataset.stato !== "in-esecuzione",
+    );
   } catch (error) {
     throw new Error(
       `the program has not ended: ${JSON.stringify(await state(page))}`,
@@ -149,16 +152,19 @@ async function settle(page, before) {
     if (focus?.closest("#vista-passi")) return "view";
     if (
       focus?.closest("#console") &&
-      globalThis.esercizi.output().length > written
+      globalThis.testRecord.output.length > written
     )
       return "console";
-    return !globalThis.esercizi.running() && "ended";
+    return (
+      document.getElementById("console").dataset.stato !== "in-esecuzione" &&
+      "ended"
+    );
   }, before);
   return where.jsonValue();
 }
 
 const written = (page) =>
-  page.evaluate(() => globalThis.esercizi.output().length);
+  page.evaluate(() => globalThis.testRecord.output.length);
 
 // Types a line at the terminal once the program asks for it; resolves as settle() does.
 async function answer(page, line) {
@@ -225,7 +231,7 @@ describe("the step view", () => {
       await page.keyboard.press(n % 2 ? "p" : "ArrowRight");
       if ((await settle(page, before)) !== "console") continue;
       const paused = (
-        await page.evaluate(() => globalThis.esercizi.output())
+        await page.evaluate(() => globalThis.testRecord.output)
       ).endsWith(". . . ");
       if (paused) await page.keyboard.press("x");
       else assert.equal(await answer(page, questions.shift()), "view");
@@ -234,7 +240,7 @@ describe("the step view", () => {
     await page.keyboard.press("p");
     await waitForEnd(page);
     assert.equal(
-      await page.evaluate(() => globalThis.esercizi.output()),
+      await page.evaluate(() => globalThis.testRecord.output),
       nativeOutput(program, "2\n5\n-3\n"),
     );
     assert.deepEqual(errors, []);
@@ -257,12 +263,12 @@ describe("the step view", () => {
       await waitForPosition(page, n + 1);
     }
     assert.match(
-      await page.evaluate(() => globalThis.esercizi.output()),
+      await page.evaluate(() => globalThis.testRecord.output),
       /CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 6$/,
     );
     const seen = written + 1;
     // Back, without the program running again: nothing more is written, no step is added.
-    const output = await page.evaluate(() => globalThis.esercizi.output());
+    const output = await page.evaluate(() => globalThis.testRecord.output);
     await page.keyboard.press("i");
     await waitForPosition(page, seen - 1);
     await page.keyboard.press("ArrowLeft");
@@ -284,7 +290,7 @@ describe("the step view", () => {
     await page.keyboard.press("End");
     await waitForPosition(page, seen);
     assert.equal(
-      await page.evaluate(() => globalThis.esercizi.output()),
+      await page.evaluate(() => globalThis.testRecord.output),
       output,
     );
     // Forward again over what was seen, then on with the program.
@@ -400,12 +406,17 @@ describe("the step view", () => {
     await page.focus("#console textarea");
     await page.keyboard.press("Control+c");
     await waitForEnd(page);
-    const sums = await page.evaluate(() => globalThis.esercizi.output());
+    const sums = await page.evaluate(() => globalThis.testRecord.output);
     assert.doesNotMatch(sums, /CICLO/);
     // Ricomincia: again in the step view, from its first step.
     await page.click("#ricomincia");
     await waitForPosition(page, 1);
-    assert.ok(await page.evaluate(() => globalThis.esercizi.running()));
+    assert.ok(
+      await page.evaluate(
+        () =>
+          document.getElementById("console").dataset.stato === "in-esecuzione",
+      ),
+    );
     await page.close();
   });
 
@@ -427,7 +438,7 @@ describe("the step view", () => {
       await page.keyboard.press("f");
       if (pausing.has(program)) {
         await page.waitForFunction(() =>
-          globalThis.esercizi.output().endsWith(". . . "),
+          globalThis.testRecord.output.endsWith(". . . "),
         );
         // The pause is a question too: after its key, its last step, and on to the end.
         await page.keyboard.press("Enter");
@@ -439,7 +450,7 @@ describe("the step view", () => {
       await waitForEnd(page);
       const input = lines.map((line) => line + "\n").join("");
       assert.equal(
-        await page.evaluate(() => globalThis.esercizi.output()),
+        await page.evaluate(() => globalThis.testRecord.output),
         nativeOutput(program, input),
         program,
       );

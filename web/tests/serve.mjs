@@ -7,6 +7,32 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
 
+// What the tests read of the page that the page does not show: the running program's output,
+// byte for byte from its start, in globalThis.testRecord.output, taken from its thread's messages.
+function recordOutput() {
+  const record = { output: "", writer: null, decoder: null };
+  globalThis.testRecord = record;
+  const PageWorker = globalThis.Worker;
+  globalThis.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener("message", ({ data }) => {
+        if (data.type === "write" && record.writer === this)
+          record.output += record.decoder.decode(data.bytes, { stream: true });
+      });
+    }
+    // A program started on this thread: its output from here on.
+    postMessage(message, ...rest) {
+      if (message?.type === "start") {
+        record.writer = this;
+        record.output = "";
+        record.decoder = new TextDecoder();
+      }
+      super.postMessage(message, ...rest);
+    }
+  };
+}
+
 // Resolves to {base, context, close()}: the site's address, the browser's context, and what
 // ends both.
 export async function serveSite(site, deadline) {
@@ -39,6 +65,7 @@ export async function serveSite(site, deadline) {
     args: CHROMIUM_ARGUMENTS,
   });
   context.setDefaultTimeout(deadline);
+  await context.addInitScript(recordOutput);
   return {
     base,
     context,
