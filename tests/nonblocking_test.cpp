@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 // How long the test keeps the program waiting, each time; a program that spun instead of waiting
 // would use about as much processor time.
-constexpr auto pause_length = 300ms;
-constexpr auto most_cpu_time = 150ms;
+constexpr auto pause_length = 500ms;
+constexpr auto most_cpu_time = 250ms;
 
 // What comes after the program has waited for its input twice: the answer that ends the dialogue,
 // or the end of the input, which a read then reports though errno still holds the "try again" of
@@ -81,6 +81,9 @@ TEST(NonBlocking, OutputThatCannotBeTakenYetIsKept)
         dialogue.send(input);
         dialogue.close_input();
         ASSERT_TRUE(dialogue.wait_until_output_pipe_full()) << "no output";
+        // Kept waiting a while with its write refused: a program that retried at once, again
+        // and again, instead of waiting, would use about that much processor time.
+        std::this_thread::sleep_for(pause_length);
         dialogue.read_in_pieces_of(piece);
         EXPECT_TRUE(dialogue.expect(report));
         const Outcome outcome = dialogue.finish();

@@ -398,14 +398,25 @@ bool Dialogue::read_some(std::chrono::milliseconds limit)
 
 bool Dialogue::wait_until_output_pipe_full(std::chrono::milliseconds limit) const
 {
-    const int capacity = fcntl(from_child_, F_GETPIPE_SZ);
+    // A pipe is full when it has no room left for a write: then it does not poll as writable. The
+    // bytes it holds are no sign of that, since a pipe keeps its data in pages that the writes'
+    // sizes leave partly empty (Node's writes fill one to 61,482 bytes of 65,536). The pipe's
+    // write side is opened anew, through the read side's name, just to ask.
+    const std::string path = "/proc/self/fd/" + std::to_string(from_child_);
+    const int writable_side = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writable_side < 0)
+        return false;
     const auto deadline = Clock::now() + limit;
-    for (int held = 0; ioctl(from_child_, FIONREAD, &held) == 0 && held < capacity;) {
-        if (Clock::now() >= deadline)
-            return false;
+    bool full = false;
+    for (;;) {
+        pollfd room{writable_side, POLLOUT, 0};
+        full = poll(&room, 1, 0) == 0;
+        if (full || Clock::now() >= deadline)
+            break;
         usleep(1000);
     }
-    return true;
+    close(writable_side);
+    return full;
 }
 
 bool Dialogue::expect(std::string_view text, std::chrono::milliseconds limit)

@@ -14,12 +14,12 @@ export default [
     languageOptions: { globals: globals.worker },
   },
   {
-    files: ["*.mjs", "*.js", "mutation/*.mjs"],
+    files: ["*.mjs", "*.js", "passi/**/*.mjs", "mutation/*.mjs"],
     languageOptions: { globals: globals.node },
   },
-  // The browser tests: Node, and functions that run in the page.
+  // The browser tests and the step view's benchmark: Node, and functions that run in the page.
   {
-    files: ["tests/**/*.mjs"],
+    files: ["tests/**/*.mjs", "passi/bench.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -14,16 +14,21 @@ import {
 
 const status = document.getElementById("stato");
 const restart = document.getElementById("ricomincia");
-const modules = new Map(); // each program's compiled module, by name, once asked for
+const modules = new Map(); // each program's compiled module, by its file, once asked for
+// The step view (passi.js, loaded once asked for) while it is open: it runs the chosen program
+// in place of the ordinary run. The file is named apart, so that the bundle leaves it out.
+const STEP_VIEW = "./passi.js";
+const stepButton = document.getElementById("passo-per-passo");
+let stepView = null;
 
 function say(text) {
   status.textContent = text;
 }
 
 // The compiled program, fetched and compiled once; a failed attempt is forgotten, to be retried.
-function load(name) {
-  if (!modules.has(name)) {
-    const url = `programmi/${name}.wasm`;
+function load(name, file = `${name}.wasm`) {
+  if (!modules.has(file)) {
+    const url = `programmi/${file}`;
     const compiled = (async () => {
       const response = await fetch(url);
       if (!response.ok) throw new Error(`errore ${response.status}`);
@@ -32,10 +37,10 @@ function load(name) {
         return WebAssembly.compileStreaming(response);
       return WebAssembly.compile(await response.arrayBuffer());
     })();
-    modules.set(name, compiled);
-    compiled.catch(() => modules.delete(name));
+    modules.set(file, compiled);
+    compiled.catch(() => modules.delete(file));
   }
-  return modules.get(name);
+  return modules.get(file);
 }
 
 // The program is fetched while the console is set up.
@@ -64,10 +69,12 @@ async function launch(name) {
   restart.disabled = false;
   view.begin();
   say(`Avvio di ${name}…`);
-  void showSource(name);
+  if (!stepView) void showSource(name);
   let module;
   try {
-    module = await load(name);
+    module = stepView
+      ? await stepView.load(name, (file) => load(name, file))
+      : await load(name);
   } catch (error) {
     if (current !== mine) return;
     view.end("errore");
@@ -79,7 +86,8 @@ async function launch(name) {
     return;
   }
   if (current !== mine) return;
-  const running = start(module, {
+  const startRun = stepView ? stepView.start.bind(stepView) : start;
+  const running = startRun(module, {
     write: (bytes) => view.show(bytes),
     terminal: view.discipline,
   });
@@ -138,5 +146,20 @@ watchChoice({ onChoice: follow, onAgain: (name) => void launch(name) });
 restart.addEventListener("click", () => {
   if (current) void launch(current.name);
 });
+// Passo per passo, and back to the ordinary run.
+stepButton.addEventListener("click", async () => {
+  const open = !stepView;
+  if (open) {
+    const { StepView } = await import(STEP_VIEW);
+    stepView = new StepView(document.getElementById("vista-passi"), { say });
+  } else stepView = null;
+  document.body.classList.toggle("passi-aperto", open);
+  document.getElementById("vista-passi").hidden = !open;
+  stepButton.setAttribute("aria-pressed", String(open));
+  stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
+  if (current) void launch(current.name);
+});
 document.documentElement.dataset.pagina = "pronta";
 follow();
+// index.html?passi#NAME opens NAME in the step view.
+if (new URLSearchParams(location.search).has("passi")) stepButton.click();

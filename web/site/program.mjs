@@ -35,7 +35,9 @@ export function prepare() {
   if (!spare || spare.failed) spare = newThread();
 }
 
-export function start(module, { write, terminal }) {
+// steps, if given, is the step view's (passi.mjs): a traced program's step table and its handler of
+// the steps the program shows.
+export function start(module, { write, terminal, steps }) {
   prepare();
   const worker = spare;
   spare = null;
@@ -83,6 +85,10 @@ export function start(module, { write, terminal }) {
         if (!over && taken) worker.postMessage({ type: MESSAGE.key });
         break;
       }
+      case MESSAGE.step:
+      case MESSAGE.passes:
+        steps.receive(data, (answer) => worker.postMessage(answer));
+        break;
       case MESSAGE.exit:
         finish({ status: data.status });
         break;
@@ -99,7 +105,7 @@ export function start(module, { write, terminal }) {
   if (worker.failed) queueMicrotask(failed);
   else worker.addEventListener("error", failed);
 
-  worker.postMessage({ type: MESSAGE.start, module });
+  worker.postMessage({ type: MESSAGE.start, module, table: steps?.table });
   return {
     finished,
     end() {

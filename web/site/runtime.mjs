@@ -27,7 +27,9 @@ class Exit {
 
 // Runs a compiled program at the terminal. write(bytes) shows its output; terminal implements the
 // terminal interface of protocol.mjs. Resolves to the exit status once the program has ended.
-export async function run(module, { write, terminal }) {
+// moreImports({waiting, memory}), if given, makes imports of other modules (the step view's,
+// passi-worker.mjs).
+export async function run(module, { write, terminal, moreImports }) {
   let instance;
   let waitingFor = null; // while the program is unwound: the promise it waits on
   const memory = () => new DataView(instance.exports.memory.buffer);
@@ -111,6 +113,7 @@ export async function run(module, { write, terminal }) {
   instance = new WebAssembly.Instance(module, {
     wasi_snapshot_preview1: wasi,
     terminal: terminalImports,
+    ...moreImports?.({ waiting, memory: () => instance.exports.memory.buffer }),
   });
   // The room for the saved stack: a header of its next free byte and its end, then the frames.
   const stackRoom = instance.exports.suspended_stack.value;

@@ -45,6 +45,7 @@ class PageTerminal {
   answer(message) {
     if (message.type === MESSAGE.input) this.input = message.bytes;
     else if (message.type === MESSAGE.key) this.keyTaken = true;
+    else if (message.type === MESSAGE.go) this.go = message; // the step view's (passi-worker.mjs)
     const wake = this.wake;
     this.wake = null;
     if (wake) wake();
@@ -60,7 +61,14 @@ addEventListener("message", async ({ data }) => {
   try {
     const write = (bytes) =>
       postMessage({ type: MESSAGE.write, bytes }, [bytes.buffer]);
-    const status = await run(data.module, { write, terminal });
+    // A traced program: the step view's imports.
+    const { stepImports } = data.table
+      ? await import("./passi-worker.mjs")
+      : {};
+    const moreImports =
+      stepImports &&
+      ((given) => stepImports({ ...given, terminal, table: data.table }));
+    const status = await run(data.module, { write, terminal, moreImports });
     postMessage({ type: MESSAGE.exit, status });
   } catch (error) {
     postMessage({ type: MESSAGE.error, message: String(error?.message) });

@@ -186,6 +186,20 @@ async function ended(page) {
   );
 }
 
+// Ends the dialogue as a user would: a key at the pause where the program has one; then the
+// whole output must be what the native program writes for this input through a pipe.
+async function endsAsNative(page, program, piped) {
+  if (pausing.has(program)) {
+    await outputEndsWith(page, PAUSE);
+    await page.keyboard.press("Enter");
+  }
+  await ended(page);
+  assert.equal(
+    await output(page),
+    withPause(program, nativeOutput(program, piped)),
+  );
+}
+
 // Types the text key by key: Enter for a line break; {Name} presses the key Name.
 async function type(page, text) {
   for (const [, key, character] of text.matchAll(/\{([^}]+)\}|([\s\S])/g)) {
@@ -302,13 +316,7 @@ describe("the line being typed, edited as at a Windows console", () => {
     await type(page, "{ArrowUp}{Backspace}7\n");
     await promptAfter(page, NEXT.length * 3);
     await type(page, "0\n");
-    await outputEndsWith(page, PAUSE);
-    await page.keyboard.press("Enter");
-    await ended(page);
-    assert.equal(
-      await output(page),
-      withPause("fino_a_zero", nativeOutput("fino_a_zero", "5\n6\n7\n0\n")),
-    );
+    await endsAsNative(page, "fino_a_zero", "5\n6\n7\n0\n");
     await page.getByRole("button", { name: "Ricomincia" }).click();
     await outputEndsWith(page, NEXT);
     await type(page, "{ArrowUp}0\n");
@@ -437,16 +445,7 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
       await type(page, "\n");
       await outputEndsWith(page, VALUE + VALUE);
       await type(page, "0\n");
-      await outputEndsWith(page, PAUSE);
-      await page.keyboard.press("Enter");
-      await ended(page);
-      assert.equal(
-        await output(page),
-        withPause(
-          "ricerca_zero",
-          nativeOutput("ricerca_zero", "3\n123945\n0\n"),
-        ),
-      );
+      await endsAsNative(page, "ricerca_zero", "3\n123945\n0\n");
       await page.close();
     });
   }
@@ -531,15 +530,7 @@ describe("copy and paste", () => {
           await outputEndsWith(page, NEXT + NEXT);
           await type(page, then);
         }
-        if (pausing.has(program)) {
-          await outputEndsWith(page, PAUSE);
-          await page.keyboard.press("Enter");
-        }
-        await ended(page);
-        assert.equal(
-          await output(page),
-          withPause(program, nativeOutput(program, piped)),
-        );
+        await endsAsNative(page, program, piped);
         await page.close();
       });
     }
@@ -584,13 +575,7 @@ describe("typed-ahead input", () => {
         seen = (await output(page)).length;
         await type(page, line + "\n");
       }
-      await outputEndsWith(page, PAUSE);
-      await page.keyboard.press("Enter");
-      await ended(page);
-      assert.equal(
-        await output(page),
-        withPause(program, nativeOutput(program, piped)),
-      );
+      await endsAsNative(page, program, piped);
       await page.close();
     });
   }
@@ -810,8 +795,7 @@ describe("the page", () => {
     await outputEndsWith(page, SERIE);
     await page.locator(".xterm-helper-textarea").focus();
     await type(page, "1\n");
-    await ended(page);
-    assert.equal(await output(page), nativeOutput("somma_serie", "1\n"));
+    await endsAsNative(page, "somma_serie", "1\n");
     await page.close();
   });
 
@@ -874,8 +858,7 @@ describe("the page", () => {
     );
     await outputEndsWith(page, SERIE);
     await type(page, "2\n");
-    await ended(page);
-    assert.equal(await output(page), nativeOutput("somma_serie", "2\n"));
+    await endsAsNative(page, "somma_serie", "2\n");
     await page.close();
   });
 

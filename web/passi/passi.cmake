@@ -1,0 +1,71 @@
+# The traced programs of the page's step view ("Passo per passo"), beside the ordinary ones in
+# the site's programmi/: NAME.passi.wasm, the program built from a copy of its main with a call
+# at each step (instrument.mjs, from clang's syntax tree), and NAME.passi.json, the table of its
+# steps. The ordinary programs are not touched. Included by web/CMakeLists.txt, which gives
+# SITE, PROGRAMS, WASM_OPT, WAITING_IMPORTS and site_files.
+find_program(NODE node REQUIRED)
+set(PASSI_DIR ${CMAKE_CURRENT_SOURCE_DIR}/passi)
+set(TRACED_DIR ${CMAKE_CURRENT_BINARY_DIR}/passi)
+# What the build gives the compiler for a main, for clang to read the copy's source as the
+# build does.
+set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exceptions
+                       -I${PROJECT_SOURCE_DIR}/console)
+# The recorder, one for the five.
+add_library(passi_recorder OBJECT ${PASSI_DIR}/trace.cpp)
+target_link_libraries(passi_recorder PRIVATE console)
+# The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
+# highlight.js for its C++: passi.js, which the page loads when the view is opened, and passi.css.
+# (The program's thread takes the view's part of it, passi-worker.mjs, into worker.js.)
+set(step_view_bundles ${SITE}/passi.js ${SITE}/passi.css)
+add_custom_command(OUTPUT ${step_view_bundles}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild site/passi.mjs site/passi.css
+            --bundle --minify --format=esm --target=es2020 --log-level=warning --outdir=${SITE}
+    DEPENDS ${PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/site/passi.css ${NPM_INSTALLED}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    COMMENT "esbuild: the step view's script and styles")
+list(APPEND site_files ${step_view_bundles})
+# highlight.js's licence beside the bundle that holds it.
+add_custom_command(OUTPUT ${SITE}/highlightjs/LICENSE
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/highlightjs
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/highlight.js/LICENSE ${SITE}/highlightjs/
+    DEPENDS ${NPM_INSTALLED})
+list(APPEND site_files ${SITE}/highlightjs/LICENSE)
+# console.h, which the view's code pane shows beside each main.
+add_custom_command(OUTPUT ${SITE}/programmi/console.h
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
+    DEPENDS ${PROJECT_SOURCE_DIR}/console/console.h)
+list(APPEND site_files ${SITE}/programmi/console.h)
+foreach(program IN LISTS PROGRAMS)
+    set(copy ${TRACED_DIR}/${program}.passi.cpp)
+    set(table ${SITE}/programmi/${program}.passi.json)
+    add_custom_command(OUTPUT ${copy} ${table}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR} ${SITE}/programmi
+        COMMAND ${NODE} ${PASSI_DIR}/instrument.mjs ${CMAKE_CXX_COMPILER}
+                ${PROJECT_SOURCE_DIR}/${program}/main.cpp ${copy} ${table} ${TRACED_PARSE_FLAGS}
+        DEPENDS ${PASSI_DIR}/instrument.mjs ${PROJECT_SOURCE_DIR}/${program}/main.cpp
+        COMMENT "The traced copy of ${program}'s main")
+    # Compiled as the program is, with the recorder; linked below without CMake's -O flags: given
+    # one, clang's driver runs wasm-opt itself, which drops the names that asyncify's lists need.
+    add_library(${program}_passi OBJECT ${copy})
+    target_link_libraries(${program}_passi PRIVATE console)
+    target_compile_options(${program}_passi PRIVATE -include ${PASSI_DIR}/trace.h
+                           "SHELL:-mllvm -replexitval=never")
+    target_include_directories(${program}_passi PRIVATE ${PASSI_DIR} ${PROJECT_SOURCE_DIR}/console)
+    set(linked ${TRACED_DIR}/${program}.passi.linked.wasm)
+    add_custom_command(OUTPUT ${linked}
+        COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -fno-exceptions
+                $<TARGET_OBJECTS:${program}_passi> $<TARGET_OBJECTS:passi_recorder>
+                $<TARGET_FILE:console>
+                $<TARGET_PROPERTY:console,INTERFACE_LINK_OPTIONS> -o ${linked}
+        DEPENDS ${program}_passi passi_recorder console $<TARGET_OBJECTS:${program}_passi>
+                $<TARGET_OBJECTS:passi_recorder>
+        COMMAND_EXPAND_LISTS)
+    # The step import waits too: the program pauses at each step shown.
+    set(wasm ${SITE}/programmi/${program}.passi.wasm)
+    add_custom_command(OUTPUT ${wasm}
+        COMMAND ${WASM_OPT} ${linked} -o ${wasm}
+                --asyncify --pass-arg=asyncify-imports@${WAITING_IMPORTS},passi.step
+                -Oz --strip-debug --strip-producers
+        DEPENDS ${linked})
+    list(APPEND site_files ${wasm} ${table})
+endforeach()

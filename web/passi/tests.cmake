@@ -1,0 +1,28 @@
+# The step view's tests. Its oracle (web/tests/passi-oracle.test.mjs): the five programs built at -O0 -g, for
+# gdb to step through, in a folder of their own; the test compares their steps with the traced
+# programs' of the site folder. Included by tests/CMakeLists.txt when WEB_SITE_DIR is set.
+find_program(GDB gdb)
+if(NOT GDB)
+    message(FATAL_ERROR " gdb is missing, which the step view's oracle steps the programs with; on Debian or Ubuntu: sudo apt-get install gdb")
+endif()
+set(GDB_PROGRAMS_DIR ${CMAKE_CURRENT_BINARY_DIR}/gdb)
+set(gdb_programs)
+foreach(program IN LISTS PROGRAMS)
+    add_executable(${program}_gdb ${PROJECT_SOURCE_DIR}/${program}/main.cpp)
+    target_link_libraries(${program}_gdb PRIVATE console)
+    target_compile_options(${program}_gdb PRIVATE -O0 -g)
+    set_target_properties(${program}_gdb PROPERTIES
+        OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR})
+    list(APPEND gdb_programs ${program}_gdb)
+endforeach()
+add_test(NAME passi_oracle
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi-oracle.test.mjs)
+set_tests_properties(passi_oracle PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR}"
+    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+
+# The step view in the page, in headless chromium (label browser, as the page's own test).
+add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi.test.mjs)
+set_tests_properties(passi_browser PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)

@@ -1,0 +1,491 @@
+// The step view ("Passo per passo") in Debian's chromium, headless, driven with real key events,
+// on the site served by a plain static server. The steps it shows are compared with those the
+// traced program shows under Node (web/passi/run-traced.mjs, which the step oracle holds to
+// gdb's), and what the program writes with what the native program writes from a pipe.
+//
+// node --test web/tests/passi.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { serveSite } from "./serve.mjs";
+
+const site = process.env.WEB_SITE_DIR;
+const native = process.env.NATIVE_PROGRAMS_DIR;
+if (!site || !native)
+  throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
+const here = dirname(fileURLToPath(import.meta.url));
+const DEADLINE = 10_000;
+const PAUSE = "Premere un tasto per continuare . . . ";
+const pausing = new Set(["somma_successione", "ricerca_zero", "fino_a_zero"]);
+
+function table(program) {
+  return JSON.parse(
+    readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
+  );
+}
+
+// The steps the traced program shows under Node for this input: [{step, line, values}].
+function nodeSteps(program, input) {
+  const folder = mkdtempSync(join(tmpdir(), "passi-steps-"));
+  try {
+    const file = join(folder, "steps");
+    const result = spawnSync(
+      process.execPath,
+      [
+        "--no-warnings",
+        join(here, "../passi/run-traced.mjs"),
+        join(site, "programmi", `${program}.passi.wasm`),
+        join(site, "programmi", `${program}.passi.json`),
+        file,
+      ],
+      { input, timeout: DEADLINE },
+    );
+    assert.equal(result.status, 0);
+    return readFileSync(file, "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+function nativeOutput(program, input) {
+  const result = spawnSync(join(native, program), { input, timeout: DEADLINE });
+  assert.equal(result.status, 0);
+  const output = result.stdout.toString("latin1");
+  return pausing.has(program) ? output + PAUSE + "\n" : output;
+}
+
+let served;
+before(async () => {
+  served = await serveSite(site, DEADLINE);
+});
+after(async () => {
+  await served?.close();
+});
+
+// The page at a program, in the step view, its first step shown, the focus on Passo.
+async function openStepView(program) {
+  const page = await served.context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(`${served.base}#${program}`);
+  await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
+  // By the keyboard: Tab from the terminal to the button, and Enter.
+  await page.focus("#passo-per-passo");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() =>
+    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+  );
+  await waitForPosition(page, 1);
+  return { page, errors };
+}
+
+const position = (page) => page.textContent("#vista-passi .posizione");
+
+// What the page shows, for a failure's message.
+async function state(page) {
+  return page.evaluate(() => ({
+    position: document.querySelector("#vista-passi .posizione")?.textContent,
+    status: document.getElementById("stato").textContent,
+    focus: document.activeElement?.outerHTML.slice(0, 60),
+    output: globalThis.testRecord.output.slice(-80),
+  }));
+}
+
+// Until the view shows the n-th step.
+async function waitForPosition(page, n) {
+  try {
+    await page.waitForFunction(
+      (wanted) =>
+        document
+          .querySelector("#vista-passi .posizione")
+          ?.textContent.startsWith(`passo ${wanted},`),
+      n,
+    );
+  } catch (error) {
+    throw new Error(
+      `step ${n} not shown: ${JSON.stringify(await state(page))}`,
+      { cause: error },
+    );
+  }
+}
+
+async function waitForEnd(page) {
+  try {
+    await page.waitForFunction(
+      () =>
+        document.getElementById("console").dataset.stato !== "in-esecuzione",
+    );
+  } catch (error) {
+    throw new Error(
+      `the program has not ended: ${JSON.stringify(await state(page))}`,
+      {
+        cause: error,
+      },
+    );
+  }
+}
+
+// The variables as the view shows them: {name: value}.
+function shownValues(page) {
+  return page.$$eval("#vista-passi .variabili tbody tr", (rows) =>
+    Object.fromEntries(
+      rows.map((row) => [
+        row.querySelector("th").textContent,
+        row.querySelector(".valore").firstChild.textContent,
+      ]),
+    ),
+  );
+}
+
+// Until the keys are the view's again (a step after a key or an answer), or the program asks at
+// the terminal (its focus) with more written than `before`: "view", "console" or "ended".
+async function settle(page, before) {
+  const where = await page.waitForFunction((written) => {
+    const focus = document.activeElement;
+    if (focus?.closest("#vista-passi")) return "view";
+    if (
+      focus?.closest("#console") &&
+      globalThis.testRecord.output.length > written
+    )
+      return "console";
+    return (
+      document.getElementById("console").dataset.stato !== "in-esecuzione" &&
+      "ended"
+    );
+  }, before);
+  return where.jsonValue();
+}
+
+const written = (page) =>
+  page.evaluate(() => globalThis.testRecord.output.length);
+
+// Types a line at the terminal once the program asks for it; resolves as settle() does.
+async function answer(page, line) {
+  await page.waitForFunction(() => document.activeElement?.closest("#console"));
+  const before = await written(page);
+  await page.keyboard.type(line);
+  await page.keyboard.press("Enter");
+  return settle(page, before);
+}
+
+describe("the step view", () => {
+  test("Passo, key by key, shows the steps, lines and values the traced program shows", async () => {
+    const program = "somma_successione";
+    const expected = nodeSteps(program, "2\n5\n-3\n");
+    const { steps, variables } = table(program);
+    const { page, errors } = await openStepView(program);
+    const questions = ["2", "5", "-3"];
+    for (let n = 1; n <= expected.length; n++) {
+      await waitForPosition(page, n);
+      const { step, values } = expected[n - 1];
+      assert.equal(
+        await position(page),
+        `passo ${n}, riga ${steps[step].begin.line}`,
+      );
+      // The lit range is the step's, exactly.
+      const lit = await page.$$eval("#vista-passi .codice mark", (marks) =>
+        marks.map((mark) => mark.textContent).join("\n"),
+      );
+      const source = readFileSync(
+        join(site, "programmi", `${program}.cpp`),
+        "latin1",
+      );
+      const offsets = source.split("\n");
+      const { begin, end } = steps[step];
+      const wanted = offsets
+        .slice(begin.line - 1, end.line)
+        .map((line, i, all) =>
+          line.slice(
+            i === 0 ? begin.column : 0,
+            i === all.length - 1 ? end.column : undefined,
+          ),
+        )
+        .join("\n");
+      assert.equal(lit, wanted, `step ${n}'s range`);
+      const shown = await shownValues(page);
+      for (const [name, value] of Object.entries(values))
+        assert.equal(shown[name], value);
+      for (const { name } of variables)
+        if (!(name in values))
+          assert.match(shown[name], /non ancora dichiarata|fuori dal suo/);
+      // Marked changed: those whose value is not the one at the step before (or just declared).
+      const changed = await page.$$eval(
+        "#vista-passi .variabili tr.cambiata th",
+        (cells) => cells.map((cell) => cell.textContent),
+      );
+      const previous = expected[n - 2]?.values ?? {};
+      assert.deepEqual(
+        changed,
+        Object.keys(values).filter((name) => previous[name] !== values[name]),
+        `step ${n}: the variables marked changed`,
+      );
+      if (n === expected.length) break;
+      const before = await written(page);
+      await page.keyboard.press(n % 2 ? "p" : "ArrowRight");
+      if ((await settle(page, before)) !== "console") continue;
+      const paused = (
+        await page.evaluate(() => globalThis.testRecord.output)
+      ).endsWith(". . . ");
+      if (paused) await page.keyboard.press("x");
+      else assert.equal(await answer(page, questions.shift()), "view");
+    }
+    assert.deepEqual(questions, []);
+    await page.keyboard.press("p");
+    await waitForEnd(page);
+    assert.equal(
+      await page.evaluate(() => globalThis.testRecord.output),
+      nativeOutput(program, "2\n5\n-3\n"),
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("Indietro, Home, G and the slider go back over the steps seen; the sum shows when written", async () => {
+    const program = "somma_serie";
+    const expected = nodeSteps(program, "3\n");
+    const { page } = await openStepView(program);
+    await page.keyboard.press("f"); // to the question
+    await answer(page, "3");
+    await waitForPosition(page, 3);
+    // To the step after the first sum is written: the output is there at that step, not later.
+    const written = expected.findIndex(
+      (step, i) => i > 0 && expected[i - 1].line === 22 && step.line !== 22,
+    );
+    for (let n = 3; n <= written; n++) {
+      await page.keyboard.press("p");
+      await waitForPosition(page, n + 1);
+    }
+    assert.match(
+      await page.evaluate(() => globalThis.testRecord.output),
+      /CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 6$/,
+    );
+    const seen = written + 1;
+    // Back, without the program running again: nothing more is written, no step is added.
+    const output = await page.evaluate(() => globalThis.testRecord.output);
+    await page.keyboard.press("i");
+    await waitForPosition(page, seen - 1);
+    await page.keyboard.press("ArrowLeft");
+    await waitForPosition(page, seen - 2);
+    assert.match(await position(page), new RegExp(`\\(di ${seen} visti\\)`));
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.equal((await shownValues(page)).size, "non ancora dichiarata");
+    await page.keyboard.press("g");
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type("12");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 12);
+    assert.equal(
+      (await shownValues(page)).counter,
+      expected[11].values.counter,
+    );
+    await page.focus("#vista-passi input[type=range]");
+    await page.keyboard.press("End");
+    await waitForPosition(page, seen);
+    assert.equal(
+      await page.evaluate(() => globalThis.testRecord.output),
+      output,
+    );
+    // Forward again over what was seen, then on with the program.
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("p");
+    await waitForPosition(page, seen + 1);
+    // The screen reader hears the step, its line and the values that changed.
+    assert.match(
+      await page.textContent("#vista-passi [aria-live]"),
+      new RegExp(`^Passo ${seen + 1}, riga ${expected[seen].line}`),
+    );
+    await page.close();
+  });
+
+  test("the trace table: a row a pass, and Prevedi's guesses shown right or wrong", async () => {
+    const { page } = await openStepView("somma_cicli");
+    // Into the first loop: its first test.
+    for (let n = 1; n <= 7; n++) await page.keyboard.press("p");
+    await page.waitForSelector(
+      "#vista-passi .traccia table:not([hidden]) tbody tr",
+    );
+    await page.keyboard.press("v");
+    const guess = page.locator("#vista-passi .traccia .da-prevedere input");
+    await guess.first().waitFor();
+    // The next row of the loop of line 15: counter 2, sum 1, the test true; one guess wrong.
+    const names = await page.$$eval(
+      "#vista-passi .traccia table:first-of-type thead th",
+      (cells) => cells.map((c) => c.textContent),
+    );
+    const truth = {
+      first: "1",
+      last: "5",
+      counter: "2",
+      sum: "1",
+      Test: "vero",
+    };
+    const wrong = "sum";
+    for (const [i, name] of names.slice(1).entries()) {
+      await guess.nth(i).fill(name === wrong ? "7" : truth[name]);
+    }
+    await guess.first().press("Enter");
+    // The program runs to the row's test; the next step tells whether the test held.
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll(
+          "#vista-passi .traccia table:first-of-type tbody tr:not(.da-prevedere)",
+        ).length === 2,
+    );
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("p");
+    await page.waitForFunction(() =>
+      document
+        .querySelector(
+          "#vista-passi .traccia table:first-of-type tbody tr:nth-child(2) td:last-child",
+        )
+        .textContent.startsWith("vero"),
+    );
+    const row = await page.$$eval(
+      "#vista-passi .traccia table:first-of-type tbody tr:nth-child(2) td",
+      (cells) => cells.map((c) => [c.textContent, c.className]),
+    );
+    for (const [i, name] of names.entries()) {
+      if (i === 0) continue;
+      const [text, verdict] = row[i];
+      assert.ok(text.startsWith(truth[name]), `${name}: ${text}`);
+      assert.equal(verdict, name === wrong ? "sbagliato" : "giusto", name);
+    }
+    // The row of the step on screen is marked.
+    assert.equal(
+      await page.$eval(
+        "#vista-passi [aria-current=true]",
+        (r) => r.firstChild.textContent,
+      ),
+      "2",
+    );
+    await page.close();
+  });
+
+  test("somma_serie 2147483647: counted passes climb, Fino alla fine ends it, Ctrl-C and Ricomincia stop it at once", async () => {
+    const { page } = await openStepView("somma_serie");
+    await page.keyboard.press("f");
+    await answer(page, "2147483647");
+    await waitForPosition(page, 3);
+    await page.keyboard.press("f");
+    const counted = () =>
+      page.evaluate(() => {
+        const match = /: (\d+) test contati/.exec(
+          document.querySelector("#vista-passi .conteggio").textContent,
+        );
+        return match ? Number(match[1]) : 0;
+      });
+    await page.waitForFunction(() =>
+      /test contati/.test(
+        document.querySelector("#vista-passi .conteggio").textContent,
+      ),
+    );
+    const first = await counted();
+    await page.waitForFunction((before) => {
+      const match = /: (\d+) test contati/.exec(
+        document.querySelector("#vista-passi .conteggio").textContent,
+      );
+      return match && Number(match[1]) > before;
+    }, first);
+    // The first passes were shown, one row each.
+    assert.equal(
+      await page.$$eval(
+        "#vista-passi .traccia table:nth-of-type(2) tbody tr",
+        (r) => r.length,
+      ),
+      11,
+    );
+    // Ctrl-C at the terminal stops it at once.
+    await page.focus("#console textarea");
+    await page.keyboard.press("Control+c");
+    await waitForEnd(page);
+    const sums = await page.evaluate(() => globalThis.testRecord.output);
+    assert.doesNotMatch(sums, /CICLO/);
+    // Ricomincia: again in the step view, from its first step.
+    await page.click("#ricomincia");
+    await waitForPosition(page, 1);
+    assert.ok(
+      await page.evaluate(
+        () =>
+          document.getElementById("console").dataset.stato === "in-esecuzione",
+      ),
+    );
+    await page.close();
+  });
+
+  test("each program stepped to its end with Fino alla fine writes what the native program writes", async () => {
+    const inputs = {
+      somma_serie: ["3"],
+      somma_cicli: [],
+      somma_successione: ["3", "4", "0", "x", "-5"],
+      ricerca_zero: ["3", "4", "0"],
+      fino_a_zero: ["2", "-7", "0"],
+    };
+    for (const [program, lines] of Object.entries(inputs)) {
+      const { page, errors } = await openStepView(program);
+      let where = "view";
+      for (const line of lines) {
+        if (where === "view") await page.keyboard.press("f");
+        where = await answer(page, line);
+      }
+      await page.keyboard.press("f");
+      if (pausing.has(program)) {
+        await page.waitForFunction(() =>
+          globalThis.testRecord.output.endsWith(". . . "),
+        );
+        // The pause is a question too: after its key, its last step, and on to the end.
+        await page.keyboard.press("Enter");
+        await page.waitForFunction(() =>
+          document.activeElement?.closest("#vista-passi"),
+        );
+        await page.keyboard.press("f");
+      }
+      await waitForEnd(page);
+      const input = lines.map((line) => line + "\n").join("");
+      assert.equal(
+        await page.evaluate(() => globalThis.testRecord.output),
+        nativeOutput(program, input),
+        program,
+      );
+      assert.match(await position(page), /il programma è terminato/, program);
+      // As many steps as the traced program shows under Node.
+      assert.match(
+        await position(page),
+        new RegExp(`^passo ${nodeSteps(program, input).length},`),
+      );
+      assert.deepEqual(errors, [], program);
+      await page.close();
+    }
+  });
+
+  test("a link opens a program in the step view; console.h is one key away, and back", async () => {
+    const page = await served.context.newPage();
+    await page.goto(`${served.base}?passi#fino_a_zero`);
+    await waitForPosition(page, 1);
+    assert.equal(
+      await page.textContent("#vista-passi .schede button"),
+      "fino_a_zero/main.cpp",
+    );
+    await page.waitForFunction(() =>
+      document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    );
+    await page.keyboard.press("h");
+    await page.waitForFunction(() =>
+      document
+        .querySelector("#vista-passi .codice pre")
+        .textContent.includes("ask_fresh"),
+    );
+    await page.keyboard.press("h");
+    await page.waitForFunction(() =>
+      document.querySelector("#vista-passi .codice mark"),
+    );
+    await page.close();
+  });
+});
