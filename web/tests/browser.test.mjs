@@ -328,6 +328,15 @@ describe("the line being typed, edited as at a Windows console", () => {
     await page.close();
   });
 
+  test("Up and Down pass over a line typed twice in a row", async () => {
+    const page = await open("fino_a_zero");
+    await dialogue(page, ["5", "5", "6"]);
+    await promptAfter(page, NEXT.length * 3);
+    await type(page, "{ArrowUp}{ArrowUp}{ArrowUp}{ArrowDown}");
+    await screenMatches(page, new RegExp(`${NEXT}6$`));
+    await page.close();
+  });
+
   test("an escape sequence split over two events is still one key", async () => {
     const page = await open("somma_serie");
     await paste(page, "1\x1b[");
