@@ -11,7 +11,13 @@
 // built site) and NATIVE_PROGRAMS_DIR set as for the browser tests. Arguments go to node --test
 // (--test-name-pattern=..., to try a fault planted by hand against a few tests).
 import { spawn, spawnSync } from "node:child_process";
-import { appendFileSync, cpSync, mkdtempSync, rmSync } from "node:fs";
+import {
+  appendFileSync,
+  cpSync,
+  existsSync,
+  mkdtempSync,
+  rmSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import process from "node:process";
@@ -22,6 +28,10 @@ const built = process.env.WEB_SITE_DIR;
 if (!built || !process.env.NATIVE_PROGRAMS_DIR)
   throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
 
+// The bundles of the site's scripts, as web/CMakeLists.txt and web/passi/passi.cmake make them:
+// the page, a program's thread, the step view (each holds its own copy of the modules it uses).
+const ENTRIES = ["site/page.mjs", "site/worker.mjs", "site/passi.mjs"];
+
 const site = mkdtempSync(join(tmpdir(), "mutant-site-"));
 let status;
 try {
@@ -31,8 +41,7 @@ try {
   const bundled = spawnSync(
     join(web, "node_modules/.bin/esbuild"),
     [
-      "site/page.mjs",
-      "site/worker.mjs",
+      ...ENTRIES.filter((entry) => existsSync(join(web, entry))),
       "--bundle",
       "--minify",
       "--format=esm",
