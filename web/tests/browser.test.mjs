@@ -337,6 +337,20 @@ describe("the line being typed, edited as at a Windows console", () => {
     await page.close();
   });
 
+  test("Up recalls the last hundred lines, no more", async () => {
+    const page = await open("somma_successione");
+    const lines = ["103", ...Array.from({ length: 102 }, (_, i) => `${i + 1}`)];
+    await paste(page, lines.join("\n") + "\n");
+    // A prompt for each value, the 103rd waiting.
+    await page.waitForFunction(
+      () =>
+        globalThis.testRecord.output.split("Inserire un valore").length === 104,
+    );
+    for (let i = 0; i < 101; i++) await page.keyboard.press("ArrowUp");
+    await screenMatches(page, /SUCCESSIONE: 3$/);
+    await page.close();
+  });
+
   test("an escape sequence split over two events is still one key", async () => {
     const page = await open("somma_serie");
     await paste(page, "1\x1b[");
