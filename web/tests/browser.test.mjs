@@ -289,6 +289,7 @@ describe("the line being typed, edited as at a Windows console", () => {
     { keys: "4{Control+A}", line: "4\x01", shown: "4^A", again: "2" },
     { keys: "45{Control+Backspace}", line: "4" },
     { keys: "12{Home}{Backspace}3", line: "312" },
+    { keys: "12{Home}{ArrowLeft}3", line: "312" },
   ];
   const literally = (text) => text.replace(/[\^$\\.*+?()[\]{}|]/g, "\\$&");
   for (const width of WIDTHS)
