@@ -290,6 +290,7 @@ describe("the line being typed, edited as at a Windows console", () => {
     { keys: "45{Control+Backspace}", line: "4" },
     { keys: "12{Home}{Backspace}3", line: "312" },
     { keys: "12{Home}{ArrowLeft}3", line: "312" },
+    { keys: "1{ArrowRight}2", line: "12" },
   ];
   const literally = (text) => text.replace(/[\^$\\.*+?()[\]{}|]/g, "\\$&");
   for (const width of WIDTHS)
@@ -756,6 +757,20 @@ describe("choosing a program", () => {
     await type(page, "3\n");
     await ended(page);
     assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    await page.close();
+  });
+
+  test("an address that names no program, opened first, says so and offers the list", async () => {
+    const page = await context.newPage();
+    await page.goto(`${base}#somma_tutto`);
+    await page.waitForFunction(() =>
+      document.getElementById("stato").textContent.includes("somma_tutto"),
+    );
+    assert.match(
+      await status(page),
+      /«somma_tutto» non è uno degli esercizi.*elenco/,
+    );
+    assert.equal(await focused(page), "somma_serie");
     await page.close();
   });
 
