@@ -838,6 +838,15 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("an error in a script once the page has started does not say it could not start", async () => {
+    const page = await open("somma_serie");
+    await page.addScriptTag({ content: "setTimeout(() => missing());" });
+    // (rows() waits 20 ms and two frames: the error has come by then.)
+    await rows(page);
+    assert.match(await status(page), /^somma_serie è in esecuzione/);
+    await page.close();
+  });
+
   test("a paste with Ctrl-C in it ends the program there: what follows is neither shown nor sent", async () => {
     const page = await open("somma_serie");
     await paste(page, "12\x0334\n");
