@@ -291,6 +291,7 @@ describe("the line being typed, edited as at a Windows console", () => {
     { keys: "12{Home}{Backspace}3", line: "312" },
     { keys: "12{Home}{ArrowLeft}3", line: "312" },
     { keys: "1{ArrowRight}2", line: "12" },
+    { keys: "12{ArrowDown}3", line: "123" },
   ];
   const literally = (text) => text.replace(/[\^$\\.*+?()[\]{}|]/g, "\\$&");
   for (const width of WIDTHS)
