@@ -331,12 +331,15 @@ describe("the line being typed, edited as at a Windows console", () => {
     await page.close();
   });
 
-  test("Up and Down pass over a line typed twice in a row", async () => {
+  test("Up and Down pass over a line typed twice in a row, and Down ends at an empty line", async () => {
     const page = await open("fino_a_zero");
     await dialogue(page, ["5", "5", "6"]);
     await promptAfter(page, NEXT.length * 3);
     await type(page, "{ArrowUp}{ArrowUp}{ArrowUp}{ArrowDown}");
     await screenMatches(page, new RegExp(`${NEXT}6$`));
+    // Down past the newest line: an empty line again.
+    await type(page, "{ArrowDown}");
+    await screenMatches(page, new RegExp(`${NEXT.trimEnd()}$`));
     await page.close();
   });
 
