@@ -609,20 +609,26 @@ describe("typed-ahead input", () => {
     });
   }
 
-  test("a pasted megabyte on one line is one bad entry, and the page goes on", async () => {
-    const page = await open("somma_serie");
-    const digits = "9".repeat(1 << 20);
-    await paste(page, digits + "\n");
-    await outputEndsWith(page, SERIE + SERIE);
-    await type(page, "2\n");
-    await ended(page);
-    assert.equal(
-      await output(page),
-      nativeOutput("somma_serie", digits + "\n2\n"),
-    );
-    assert.deepEqual(page.errors, []);
-    await page.close();
-  });
+  // A megabyte, and a line exactly as long as a program's read, its line break included.
+  const longLines = [
+    { name: "a megabyte", length: 1 << 20 },
+    { name: "a program's whole read (64 KiB)", length: 65535 },
+  ];
+  for (const { name, length } of longLines)
+    test(`${name} pasted on one line is one bad entry, and the page goes on`, async () => {
+      const page = await open("somma_serie");
+      const digits = "9".repeat(length);
+      await paste(page, digits + "\n");
+      await outputEndsWith(page, SERIE + SERIE);
+      await type(page, "2\n");
+      await ended(page);
+      assert.equal(
+        await output(page),
+        nativeOutput("somma_serie", digits + "\n2\n"),
+      );
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
 });
 
 describe("the final pause", () => {
