@@ -175,6 +175,80 @@ async function answer(page, line) {
   return settle(page, before);
 }
 
+// From here on, the page keeps the time each new step number was shown (performance.now()),
+// and the time of each key the view took: globalThis.stepTimes, globalThis.keyTimes.
+function watchSteps(page) {
+  return page.evaluate(() => {
+    const shown = document.querySelector("#vista-passi .posizione");
+    const number = () => Number(/^passo (\d+),/.exec(shown.textContent)?.[1]);
+    globalThis.stepTimes = [[number(), performance.now()]];
+    globalThis.keyTimes = [];
+    new MutationObserver(() => {
+      const n = number();
+      if (n && n !== globalThis.stepTimes.at(-1)[0])
+        globalThis.stepTimes.push([n, performance.now()]);
+    }).observe(shown, { childList: true, characterData: true, subtree: true });
+    document.addEventListener(
+      "keydown",
+      (event) => globalThis.keyTimes.push([event.key, event.timeStamp]),
+      true,
+    );
+  });
+}
+
+// The step number on screen.
+const stepNumber = (page) =>
+  page.evaluate(() =>
+    Number(
+      /^passo (\d+),/.exec(
+        document.querySelector("#vista-passi .posizione").textContent,
+      )?.[1],
+    ),
+  );
+
+// Until the view shows a step past n, with no key pressed.
+async function waitForStepPast(page, n) {
+  try {
+    await page.waitForFunction(
+      (after) =>
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#vista-passi .posizione").textContent,
+          )?.[1],
+        ) > after,
+      n,
+    );
+  } catch (error) {
+    throw new Error(
+      `no step past ${n} came: ${JSON.stringify(await state(page))}`,
+      { cause: error },
+    );
+  }
+}
+
+// Until `milliseconds` have gone by since the page's time `since`, counted in animation frames
+// (at least `frames` of them), so that whatever was due by then has come.
+function waitFrames(page, since, milliseconds, frames = 10) {
+  return page.evaluate(
+    ([from, wait, count]) =>
+      new Promise((resolve) => {
+        let seen = 0;
+        const frame = (now) => {
+          seen++;
+          if (seen >= count && now - from >= wait) resolve(seen);
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+    [since, milliseconds, frames],
+  );
+}
+
+const running = (page) =>
+  page.evaluate(
+    () => document.getElementById("console").dataset.stato === "in-esecuzione",
+  );
+
 describe("the step view", () => {
   test("Passo, key by key, shows the steps, lines and values the traced program shows", async () => {
     const program = "somma_successione";
@@ -302,6 +376,114 @@ describe("the step view", () => {
       await page.textContent("#vista-passi [aria-live]"),
       new RegExp(`^Passo ${seen + 1}, riga ${expected[seen].line}`),
     );
+    await page.close();
+  });
+
+  test("Esegui runs by itself at the pace chosen; Pausa stops it, the program waiting; Passo then goes one step", async () => {
+    const { page, errors } = await openStepView("somma_cicli");
+    const pace = "#vista-passi select";
+    const choosePace = async (key, wanted) => {
+      await page.focus(pace);
+      await page.keyboard.press(key);
+      assert.equal(await page.inputValue(pace), wanted);
+    };
+    // Timers never fire early: each gap between two steps is at least the pace.
+    const gaps = () =>
+      page.evaluate(() =>
+        globalThis.stepTimes
+          .slice(1)
+          .map(([n, time], i) => [n, time - globalThis.stepTimes[i][1]]),
+      );
+    await choosePace("ArrowDown", "80"); // Veloce
+    await page.focus("#vista-passi [data-azione=passo]");
+    await watchSteps(page);
+    await page.keyboard.press("e");
+    await waitForStepPast(page, 5);
+    for (const [n, gap] of await gaps())
+      assert.ok(gap >= 75, `step ${n} came ${gap} ms after the one before`);
+    // Lento, chosen while it runs: from the next step on, a second between steps.
+    await choosePace("Home", "1000");
+    const slow = (await stepNumber(page)) + 1;
+    await waitForStepPast(page, slow + 1);
+    const slowGap = (await gaps()).find(([n]) => n === slow + 1)[1];
+    assert.ok(slowGap >= 995, `at Lento, a step ${slowGap} ms after the last`);
+    // Pausa at once after a step: the next one was a second away, and never comes.
+    await page.focus("#vista-passi [data-azione=passo]");
+    await watchSteps(page);
+    const paused = await stepNumber(page);
+    await page.keyboard.press("a");
+    const [[, shownAt]] = await page.evaluate(() => globalThis.stepTimes);
+    const [[key, pressedAt]] = await page.evaluate(() => globalThis.keyTimes);
+    assert.equal(key, "a");
+    assert.ok(
+      pressedAt - shownAt < 990,
+      `Pausa pressed ${pressedAt - shownAt} ms after the step, too late to tell`,
+    );
+    await waitFrames(page, shownAt, 2 * 1000);
+    assert.equal(await stepNumber(page), paused, "a step came after Pausa");
+    assert.ok(await running(page), "the program ended at Pausa");
+    assert.ok(await page.isDisabled("#vista-passi [data-azione=pausa]"));
+    // Passo, after Pausa: one step a key, even at the fastest pace.
+    await choosePace("End", "80");
+    await page.focus("#vista-passi [data-azione=passo]");
+    for (let n = paused + 1; n <= paused + 2; n++) {
+      await page.keyboard.press("p");
+      await waitForPosition(page, n);
+      const [, at] = await page.evaluate(() => globalThis.stepTimes.at(-1));
+      await waitFrames(page, at, 5 * 80);
+      assert.equal(await stepNumber(page), n, "Passo ran on by itself");
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("Esegui stops at each question for the terminal to take the answer, and runs on after it", async () => {
+    const program = "ricerca_zero";
+    const lines = ["2", "5", "0"];
+    const input = lines.map((line) => line + "\n").join("");
+    const { page, errors } = await openStepView(program);
+    await page.focus("#vista-passi select");
+    await page.keyboard.press("End"); // Veloce
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("e");
+    let before = 1;
+    for (const line of lines) {
+      await page.waitForFunction(() =>
+        document.activeElement?.closest("#console"),
+      );
+      assert.match(
+        await page.textContent("#stato"),
+        /aspetta un valore: scriverlo nella console/,
+      );
+      assert.match(
+        await page.evaluate(() => globalThis.testRecord.output),
+        /SUCCESSIONE: $/,
+      );
+      // The steps to the question came with no key pressed.
+      const at = await stepNumber(page);
+      assert.ok(at > before, `step ${at} at the question, ${before} before`);
+      before = at;
+      assert.equal(await answer(page, line), "view");
+    }
+    // Past the last answer, on by itself to the pause's key, then to the end.
+    await page.waitForFunction(() =>
+      globalThis.testRecord.output.endsWith(". . . "),
+    );
+    await page.waitForFunction(() =>
+      document.activeElement?.closest("#console"),
+    );
+    assert.match(await page.textContent("#stato"), /aspetta un tasto/);
+    await page.keyboard.press("Enter");
+    await waitForEnd(page);
+    assert.equal(
+      await page.evaluate(() => globalThis.testRecord.output),
+      nativeOutput(program, input),
+    );
+    assert.match(
+      await position(page),
+      new RegExp(`^passo ${nodeSteps(program, input).length},`),
+    );
+    assert.deepEqual(errors, []);
     await page.close();
   });
 
