@@ -422,7 +422,10 @@ describe("the step view", () => {
     await waitFrames(page, shownAt, 2 * 1000);
     assert.equal(await stepNumber(page), paused, "a step came after Pausa");
     assert.ok(await running(page), "the program ended at Pausa");
-    assert.ok(await page.isDisabled("#vista-passi [data-azione=pausa]"));
+    assert.ok(
+      await page.isDisabled("#vista-passi [data-azione=pausa]"),
+      "Pausa still offered once paused",
+    );
     // Passo, after Pausa: one step a key, even at the fastest pace.
     await choosePace("End", "80");
     await page.focus("#vista-passi [data-azione=passo]");
@@ -612,6 +615,8 @@ describe("the step view", () => {
     };
     for (const [program, lines] of Object.entries(inputs)) {
       const { page, errors } = await openStepView(program);
+      // A laptop's screen, on which every column of the trace table is to be seen.
+      await page.setViewportSize({ width: 1366, height: 768 });
       let where = "view";
       for (const line of lines) {
         if (where === "view") await page.keyboard.press("f");
@@ -637,6 +642,18 @@ describe("the step view", () => {
         program,
       );
       assert.match(await position(page), /il programma è terminato/, program);
+      // Each loop's table whole in its box, its last column (the test) not cut off.
+      const cut = await page.$$eval("#vista-passi .traccia table", (tables) =>
+        tables
+          .filter((table) => !table.hidden)
+          .filter(
+            (table) =>
+              table.getBoundingClientRect().right >
+              table.parentElement.getBoundingClientRect().right + 0.5,
+          )
+          .map((table) => table.caption.textContent),
+      );
+      assert.deepEqual(cut, [], `${program}: trace tables cut at 1366 px`);
       // As many steps as the traced program shows under Node.
       assert.match(
         await position(page),
