@@ -490,6 +490,37 @@ describe("the step view", () => {
     await page.close();
   });
 
+  test("on a phone's screen, a step's range on two lines is lit whole in the code pane", async () => {
+    const program = "ricerca_zero";
+    const expected = nodeSteps(program, "3\n0\n");
+    const { steps } = table(program);
+    // The first step whose range goes on to the line after its own.
+    const wanted =
+      expected.findIndex(
+        ({ step }) => steps[step].end.line > steps[step].begin.line,
+      ) + 1;
+    assert.ok(wanted > 2, "no step on two lines after the question");
+    const { page } = await openStepView(program);
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.keyboard.press("f");
+    await answer(page, "3");
+    for (let n = await stepNumber(page); n < wanted; n++) {
+      await page.keyboard.press("p");
+      await waitForPosition(page, n + 1);
+    }
+    const outside = await page.$$eval("#vista-passi .codice mark", (marks) => {
+      const pane = marks[0].closest("pre").getBoundingClientRect();
+      return marks
+        .filter((mark) => {
+          const box = mark.getBoundingClientRect();
+          return box.top < pane.top || box.bottom > pane.bottom;
+        })
+        .map((mark) => mark.textContent);
+    });
+    assert.deepEqual(outside, [], "lit but scrolled out of the code pane");
+    await page.close();
+  });
+
   test("the trace table: a row a pass, and Prevedi's guesses shown right or wrong", async () => {
     const { page } = await openStepView("somma_cicli");
     // Into the first loop: its first test.
