@@ -381,6 +381,11 @@ describe("the step view", () => {
 
   test("Esegui runs by itself at the pace chosen; Pausa stops it, the program waiting; Passo then goes one step", async () => {
     const { page, errors } = await openStepView("somma_cicli");
+    // Not "write in the console": the keys are the view's.
+    assert.equal(
+      await page.textContent("#stato"),
+      "somma_cicli, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.",
+    );
     const pace = "#vista-passi select";
     const choosePace = async (key, wanted) => {
       await page.focus(pace);
@@ -395,8 +400,8 @@ describe("the step view", () => {
           .map(([n, time], i) => [n, time - globalThis.stepTimes[i][1]]),
       );
     await choosePace("ArrowDown", "80"); // Veloce
-    await page.focus("#vista-passi [data-azione=passo]");
     await watchSteps(page);
+    // E where the pace was chosen.
     await page.keyboard.press("e");
     await waitForStepPast(page, 5);
     for (const [n, gap] of await gaps())
@@ -422,6 +427,10 @@ describe("the step view", () => {
     await waitFrames(page, shownAt, 2 * 1000);
     assert.equal(await stepNumber(page), paused, "a step came after Pausa");
     assert.ok(await running(page), "the program ended at Pausa");
+    assert.equal(
+      await page.textContent("#stato"),
+      `somma_cicli in pausa al passo ${paused}: P per un passo, E per riprendere.`,
+    );
     assert.ok(
       await page.isDisabled("#vista-passi [data-azione=pausa]"),
       "Pausa still offered once paused",
