@@ -244,6 +244,19 @@ function waitFrames(page, since, milliseconds, frames = 10) {
   );
 }
 
+// The captions of the trace tables wider than their box, whose last columns are cut off.
+const cutTables = (page) =>
+  page.$$eval("#vista-passi .traccia table", (tables) =>
+    tables
+      .filter((table) => !table.hidden)
+      .filter(
+        (table) =>
+          table.getBoundingClientRect().right >
+          table.parentElement.getBoundingClientRect().right + 0.5,
+      )
+      .map((table) => table.caption.textContent),
+  );
+
 const running = (page) =>
   page.evaluate(
     () => document.getElementById("console").dataset.stato === "in-esecuzione",
@@ -540,6 +553,9 @@ describe("the step view", () => {
     await page.keyboard.press("v");
     const guess = page.locator("#vista-passi .traccia .da-prevedere input");
     await guess.first().waitFor();
+    // The row of guesses and its button within the table's box on a laptop's screen.
+    await page.setViewportSize({ width: 1366, height: 768 });
+    assert.deepEqual(await cutTables(page), [], "Prevedi's row cut at 1366 px");
     // The next row of the loop of line 15: counter 2, sum 1, the test true; one guess wrong.
     const names = await page.$$eval(
       "#vista-passi .traccia table:first-of-type thead th",
@@ -683,17 +699,11 @@ describe("the step view", () => {
       );
       assert.match(await position(page), /il programma è terminato/, program);
       // Each loop's table whole in its box, its last column (the test) not cut off.
-      const cut = await page.$$eval("#vista-passi .traccia table", (tables) =>
-        tables
-          .filter((table) => !table.hidden)
-          .filter(
-            (table) =>
-              table.getBoundingClientRect().right >
-              table.parentElement.getBoundingClientRect().right + 0.5,
-          )
-          .map((table) => table.caption.textContent),
+      assert.deepEqual(
+        await cutTables(page),
+        [],
+        `${program}: trace tables cut at 1366 px`,
       );
-      assert.deepEqual(cut, [], `${program}: trace tables cut at 1366 px`);
       // As many steps as the traced program shows under Node.
       assert.match(
         await position(page),
