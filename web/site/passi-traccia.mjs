@@ -19,6 +19,10 @@ export class TraceTable {
     this.onGuesses = onGuesses;
     this.element = document.createElement("div");
     this.element.className = "traccia";
+    // Scrolled sideways where a loop's columns are more than the screen's width: by keyboard too.
+    this.element.tabIndex = 0;
+    this.element.setAttribute("role", "region");
+    this.element.setAttribute("aria-label", "Tabella di traccia");
     this.predictingOn = false;
     this.rowLoop = null; // the loop whose next row is to be guessed
   }
