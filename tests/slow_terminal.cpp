@@ -6,11 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern "C" int tcsetattr(int fd, int actions, const termios* modes)
+// The parameters are named as the C library names them (clang-tidy compares the names).
+extern "C" int tcsetattr(int fd, int optional_actions, const termios* termios_p)
 {
     using Tcsetattr = int (*)(int, int, const termios*);
     static const auto real = reinterpret_cast<Tcsetattr>(dlsym(RTLD_NEXT, "tcsetattr"));
-    if ((modes->c_lflag & ICANON) == 0)
+    if ((termios_p->c_lflag & ICANON) == 0)
         usleep(20'000);
-    return real(fd, actions, modes);
+    return real(fd, optional_actions, termios_p);
 }
