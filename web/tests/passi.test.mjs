@@ -316,7 +316,20 @@ describe("the step view", () => {
       if (n === expected.length) break;
       const before = await written(page);
       await page.keyboard.press(n % 2 ? "p" : "ArrowRight");
-      if ((await settle(page, before)) !== "console") continue;
+      // The next step, or a question at the terminal (the focus on the view until then).
+      const where = await page.waitForFunction(
+        ([next, length]) => {
+          const shown = document.querySelector("#vista-passi .posizione");
+          if (shown?.textContent.startsWith(`passo ${next},`)) return "step";
+          return (
+            document.activeElement?.closest("#console") &&
+            globalThis.testRecord.output.length > length &&
+            "console"
+          );
+        },
+        [n + 1, before],
+      );
+      if ((await where.jsonValue()) !== "console") continue;
       const paused = (
         await page.evaluate(() => globalThis.testRecord.output)
       ).endsWith(". . . ");
@@ -683,7 +696,11 @@ describe("the step view", () => {
         await page.waitForFunction(() =>
           globalThis.testRecord.output.endsWith(". . . "),
         );
-        // The pause is a question too: after its key, its last step, and on to the end.
+        // The pause is a question too: after its key, its last step, and on to the end. The key
+        // once the terminal has the focus, or it goes to the view.
+        await page.waitForFunction(() =>
+          document.activeElement?.closest("#console"),
+        );
         await page.keyboard.press("Enter");
         await page.waitForFunction(() =>
           document.activeElement?.closest("#vista-passi"),
