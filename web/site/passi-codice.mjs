@@ -100,9 +100,11 @@ export class CodeView {
         highlightCpp(text.slice(to));
       this.lit.push(number);
     }
-    this.rows[begin.line - 1].scrollIntoView({
-      block: "nearest",
-      inline: "nearest",
-    });
+    // The range's last line into view, then its first: the whole range is seen where it fits.
+    for (const number of [end.line, begin.line])
+      this.rows[number - 1].scrollIntoView({
+        block: "nearest",
+        inline: "nearest",
+      });
   }
 }

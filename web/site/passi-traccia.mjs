@@ -19,6 +19,10 @@ export class TraceTable {
     this.onGuesses = onGuesses;
     this.element = document.createElement("div");
     this.element.className = "traccia";
+    // Scrolled sideways where a loop's columns are more than the screen's width: by keyboard too.
+    this.element.tabIndex = 0;
+    this.element.setAttribute("role", "region");
+    this.element.setAttribute("aria-label", "Tabella di traccia");
     this.predictingOn = false;
     this.rowLoop = null; // the loop whose next row is to be guessed
   }
@@ -151,7 +155,6 @@ export class TraceTable {
     for (const name of names) {
       const input = document.createElement("input");
       input.type = "text";
-      input.size = 6;
       input.setAttribute(
         "aria-label",
         `Previsione: ${name} al passaggio ${loop.rows.length + 1}`,
@@ -172,20 +175,25 @@ export class TraceTable {
       this.targetLoop = loop.index;
       this.onGuesses();
     };
+    // The button on a row of its own, under the guesses: beside them it made the table too wide.
     const button = document.createElement("button");
     button.type = "button";
     button.textContent = "Controlla";
     button.addEventListener("click", submit);
+    const submitRow = document.createElement("tr");
+    submitRow.className = "da-prevedere";
     const td = document.createElement("td");
-    td.append(button);
-    row.append(td);
-    loop.body.append(row);
-    this.guessRow = { loop, row, guesses: null };
+    td.colSpan = names.length + 1;
+    td.append(button, " (o Invio in una casella)");
+    submitRow.append(td);
+    loop.body.append(row, submitRow);
+    this.guessRow = { loop, row, submitRow, guesses: null };
     inputs[0].focus();
   }
 
   dropGuessRow() {
     this.guessRow?.row.remove();
+    this.guessRow?.submitRow.remove();
     this.guessRow = null;
   }
 

@@ -173,13 +173,13 @@ export class StepView {
 
   key(event) {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
-    const typing = event.target.matches(
-      "input[type=number], input[type=text], select",
-    );
+    const typing = event.target.matches("input[type=number], input[type=text]");
     if (typing) return;
+    // The slider's and the pace's own keys move them; the view's letters work there too, so that
+    // E runs at the pace just chosen.
     if (
-      event.target.matches("input[type=range]") &&
-      event.key.startsWith("Arrow")
+      event.target.matches("input[type=range], select") &&
+      /^(Arrow|Page|Home$|End$)/.test(event.key)
     )
       return;
     for (const [action, , , keys] of KEYS)
@@ -266,8 +266,12 @@ export class StepView {
         receive: (data, reply) => this.receive(data, reply),
       },
     });
-    // After the page has given the terminal the focus: the keys are the view's until a question.
-    setTimeout(() => this.buttons.passo.focus());
+    // After the page has given the terminal the focus and said to write there: the keys are the
+    // view's until a question.
+    setTimeout(() => {
+      this.buttons.passo.focus();
+      this.sayStepping();
+    });
     runner.finished.then(
       () => this.finish(),
       () => this.finish(),
@@ -279,6 +283,12 @@ export class StepView {
       end();
     };
     return runner;
+  }
+
+  sayStepping() {
+    this.say(
+      `${this.program.name}, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.`,
+    );
   }
 
   stopTimers() {
@@ -354,7 +364,7 @@ export class StepView {
     else this.render();
     // The question answered, the keys are the view's again.
     if (document.activeElement?.closest("#console")) {
-      this.say(`${this.program.name}, passo per passo.`);
+      this.sayStepping();
       this.buttons.passo.focus();
     }
     this.advance(isTest ? place.loop : null);
@@ -422,16 +432,26 @@ export class StepView {
         break;
       case "esegui":
         this.mode = "esegui";
+        this.say(
+          `${this.program.name} va avanti da solo, ritmo ${this.pace.selectedOptions[0].text.toLowerCase()}: A per la pausa.`,
+        );
         this.show(this.history.length - 1);
         this.stopTimers();
         this.advanceFromLatest();
         break;
       case "pausa":
+        if (this.mode === "passo") break;
         this.mode = "passo";
         this.stopTimers();
         this.render();
+        this.say(
+          `${this.program.name} in pausa al passo ${this.history.length}: P per un passo, E per riprendere.`,
+        );
         break;
       case "fine":
+        this.say(
+          `${this.program.name} va avanti fino alla prossima domanda o alla fine.`,
+        );
         this.mode = "fine";
         this.show(this.history.length - 1);
         this.stopTimers();

@@ -175,6 +175,93 @@ async function answer(page, line) {
   return settle(page, before);
 }
 
+// From here on, the page keeps the time each new step number was shown (performance.now()),
+// and the time of each key the view took: globalThis.stepTimes, globalThis.keyTimes.
+function watchSteps(page) {
+  return page.evaluate(() => {
+    const shown = document.querySelector("#vista-passi .posizione");
+    const number = () => Number(/^passo (\d+),/.exec(shown.textContent)?.[1]);
+    globalThis.stepTimes = [[number(), performance.now()]];
+    globalThis.keyTimes = [];
+    new MutationObserver(() => {
+      const n = number();
+      if (n && n !== globalThis.stepTimes.at(-1)[0])
+        globalThis.stepTimes.push([n, performance.now()]);
+    }).observe(shown, { childList: true, characterData: true, subtree: true });
+    document.addEventListener(
+      "keydown",
+      (event) => globalThis.keyTimes.push([event.key, event.timeStamp]),
+      true,
+    );
+  });
+}
+
+// The step number on screen.
+const stepNumber = (page) =>
+  page.evaluate(() =>
+    Number(
+      /^passo (\d+),/.exec(
+        document.querySelector("#vista-passi .posizione").textContent,
+      )?.[1],
+    ),
+  );
+
+// Until the view shows a step past n, with no key pressed.
+async function waitForStepPast(page, n) {
+  try {
+    await page.waitForFunction(
+      (after) =>
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#vista-passi .posizione").textContent,
+          )?.[1],
+        ) > after,
+      n,
+    );
+  } catch (error) {
+    throw new Error(
+      `no step past ${n} came: ${JSON.stringify(await state(page))}`,
+      { cause: error },
+    );
+  }
+}
+
+// Until `milliseconds` have gone by since the page's time `since`, counted in animation frames
+// (at least `frames` of them), so that whatever was due by then has come.
+function waitFrames(page, since, milliseconds, frames = 10) {
+  return page.evaluate(
+    ([from, wait, count]) =>
+      new Promise((resolve) => {
+        let seen = 0;
+        const frame = (now) => {
+          seen++;
+          if (seen >= count && now - from >= wait) resolve(seen);
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+    [since, milliseconds, frames],
+  );
+}
+
+// The captions of the trace tables wider than their box, whose last columns are cut off.
+const cutTables = (page) =>
+  page.$$eval("#vista-passi .traccia table", (tables) =>
+    tables
+      .filter((table) => !table.hidden)
+      .filter(
+        (table) =>
+          table.getBoundingClientRect().right >
+          table.parentElement.getBoundingClientRect().right + 0.5,
+      )
+      .map((table) => table.caption.textContent),
+  );
+
+const running = (page) =>
+  page.evaluate(
+    () => document.getElementById("console").dataset.stato === "in-esecuzione",
+  );
+
 describe("the step view", () => {
   test("Passo, key by key, shows the steps, lines and values the traced program shows", async () => {
     const program = "somma_successione";
@@ -229,7 +316,20 @@ describe("the step view", () => {
       if (n === expected.length) break;
       const before = await written(page);
       await page.keyboard.press(n % 2 ? "p" : "ArrowRight");
-      if ((await settle(page, before)) !== "console") continue;
+      // The next step, or a question at the terminal (the focus on the view until then).
+      const where = await page.waitForFunction(
+        ([next, length]) => {
+          const shown = document.querySelector("#vista-passi .posizione");
+          if (shown?.textContent.startsWith(`passo ${next},`)) return "step";
+          return (
+            document.activeElement?.closest("#console") &&
+            globalThis.testRecord.output.length > length &&
+            "console"
+          );
+        },
+        [n + 1, before],
+      );
+      if ((await where.jsonValue()) !== "console") continue;
       const paused = (
         await page.evaluate(() => globalThis.testRecord.output)
       ).endsWith(". . . ");
@@ -305,6 +405,157 @@ describe("the step view", () => {
     await page.close();
   });
 
+  test("Esegui runs by itself at the pace chosen; Pausa stops it, the program waiting; Passo then goes one step", async () => {
+    const { page, errors } = await openStepView("somma_cicli");
+    // Not "write in the console": the keys are the view's.
+    assert.equal(
+      await page.textContent("#stato"),
+      "somma_cicli, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.",
+    );
+    const pace = "#vista-passi select";
+    const choosePace = async (key, wanted) => {
+      await page.focus(pace);
+      await page.keyboard.press(key);
+      assert.equal(await page.inputValue(pace), wanted);
+    };
+    // Timers never fire early: each gap between two steps is at least the pace.
+    const gaps = () =>
+      page.evaluate(() =>
+        globalThis.stepTimes
+          .slice(1)
+          .map(([n, time], i) => [n, time - globalThis.stepTimes[i][1]]),
+      );
+    await choosePace("ArrowDown", "80"); // Veloce
+    await watchSteps(page);
+    // E where the pace was chosen.
+    await page.keyboard.press("e");
+    await waitForStepPast(page, 5);
+    for (const [n, gap] of await gaps())
+      assert.ok(gap >= 75, `step ${n} came ${gap} ms after the one before`);
+    // Lento, chosen while it runs: from the next step on, a second between steps.
+    await choosePace("Home", "1000");
+    const slow = (await stepNumber(page)) + 1;
+    await waitForStepPast(page, slow + 1);
+    const slowGap = (await gaps()).find(([n]) => n === slow + 1)[1];
+    assert.ok(slowGap >= 995, `at Lento, a step ${slowGap} ms after the last`);
+    // Pausa at once after a step: the next one was a second away, and never comes.
+    await page.focus("#vista-passi [data-azione=passo]");
+    await watchSteps(page);
+    const paused = await stepNumber(page);
+    await page.keyboard.press("a");
+    const [[, shownAt]] = await page.evaluate(() => globalThis.stepTimes);
+    const [[key, pressedAt]] = await page.evaluate(() => globalThis.keyTimes);
+    assert.equal(key, "a");
+    assert.ok(
+      pressedAt - shownAt < 990,
+      `Pausa pressed ${pressedAt - shownAt} ms after the step, too late to tell`,
+    );
+    await waitFrames(page, shownAt, 2 * 1000);
+    assert.equal(await stepNumber(page), paused, "a step came after Pausa");
+    assert.ok(await running(page), "the program ended at Pausa");
+    assert.equal(
+      await page.textContent("#stato"),
+      `somma_cicli in pausa al passo ${paused}: P per un passo, E per riprendere.`,
+    );
+    assert.ok(
+      await page.isDisabled("#vista-passi [data-azione=pausa]"),
+      "Pausa still offered once paused",
+    );
+    // Passo, after Pausa: one step a key, even at the fastest pace.
+    await choosePace("End", "80");
+    await page.focus("#vista-passi [data-azione=passo]");
+    for (let n = paused + 1; n <= paused + 2; n++) {
+      await page.keyboard.press("p");
+      await waitForPosition(page, n);
+      const [, at] = await page.evaluate(() => globalThis.stepTimes.at(-1));
+      await waitFrames(page, at, 5 * 80);
+      assert.equal(await stepNumber(page), n, "Passo ran on by itself");
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("Esegui stops at each question for the terminal to take the answer, and runs on after it", async () => {
+    const program = "ricerca_zero";
+    const lines = ["2", "5", "0"];
+    const input = lines.map((line) => line + "\n").join("");
+    const { page, errors } = await openStepView(program);
+    await page.focus("#vista-passi select");
+    await page.keyboard.press("End"); // Veloce
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("e");
+    let before = 1;
+    for (const line of lines) {
+      await page.waitForFunction(() =>
+        document.activeElement?.closest("#console"),
+      );
+      assert.match(
+        await page.textContent("#stato"),
+        /aspetta un valore: scriverlo nella console/,
+      );
+      assert.match(
+        await page.evaluate(() => globalThis.testRecord.output),
+        /SUCCESSIONE: $/,
+      );
+      // The steps to the question came with no key pressed.
+      const at = await stepNumber(page);
+      assert.ok(at > before, `step ${at} at the question, ${before} before`);
+      before = at;
+      assert.equal(await answer(page, line), "view");
+    }
+    // Past the last answer, on by itself to the pause's key, then to the end.
+    await page.waitForFunction(() =>
+      globalThis.testRecord.output.endsWith(". . . "),
+    );
+    await page.waitForFunction(() =>
+      document.activeElement?.closest("#console"),
+    );
+    assert.match(await page.textContent("#stato"), /aspetta un tasto/);
+    await page.keyboard.press("Enter");
+    await waitForEnd(page);
+    assert.equal(
+      await page.evaluate(() => globalThis.testRecord.output),
+      nativeOutput(program, input),
+    );
+    assert.match(
+      await position(page),
+      new RegExp(`^passo ${nodeSteps(program, input).length},`),
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("on a phone's screen, a step's range on two lines is lit whole in the code pane", async () => {
+    const program = "ricerca_zero";
+    const expected = nodeSteps(program, "3\n0\n");
+    const { steps } = table(program);
+    // The first step whose range goes on to the line after its own.
+    const wanted =
+      expected.findIndex(
+        ({ step }) => steps[step].end.line > steps[step].begin.line,
+      ) + 1;
+    assert.ok(wanted > 2, "no step on two lines after the question");
+    const { page } = await openStepView(program);
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.keyboard.press("f");
+    await answer(page, "3");
+    for (let n = await stepNumber(page); n < wanted; n++) {
+      await page.keyboard.press("p");
+      await waitForPosition(page, n + 1);
+    }
+    const outside = await page.$$eval("#vista-passi .codice mark", (marks) => {
+      const pane = marks[0].closest("pre").getBoundingClientRect();
+      return marks
+        .filter((mark) => {
+          const box = mark.getBoundingClientRect();
+          return box.top < pane.top || box.bottom > pane.bottom;
+        })
+        .map((mark) => mark.textContent);
+    });
+    assert.deepEqual(outside, [], "lit but scrolled out of the code pane");
+    await page.close();
+  });
+
   test("the trace table: a row a pass, and Prevedi's guesses shown right or wrong", async () => {
     const { page } = await openStepView("somma_cicli");
     // Into the first loop: its first test.
@@ -315,6 +566,9 @@ describe("the step view", () => {
     await page.keyboard.press("v");
     const guess = page.locator("#vista-passi .traccia .da-prevedere input");
     await guess.first().waitFor();
+    // The row of guesses and its button within the table's box on a laptop's screen.
+    await page.setViewportSize({ width: 1366, height: 768 });
+    assert.deepEqual(await cutTables(page), [], "Prevedi's row cut at 1366 px");
     // The next row of the loop of line 15: counter 2, sum 1, the test true; one guess wrong.
     const names = await page.$$eval(
       "#vista-passi .traccia table:first-of-type thead th",
@@ -430,6 +684,8 @@ describe("the step view", () => {
     };
     for (const [program, lines] of Object.entries(inputs)) {
       const { page, errors } = await openStepView(program);
+      // A laptop's screen, on which every column of the trace table is to be seen.
+      await page.setViewportSize({ width: 1366, height: 768 });
       let where = "view";
       for (const line of lines) {
         if (where === "view") await page.keyboard.press("f");
@@ -440,7 +696,11 @@ describe("the step view", () => {
         await page.waitForFunction(() =>
           globalThis.testRecord.output.endsWith(". . . "),
         );
-        // The pause is a question too: after its key, its last step, and on to the end.
+        // The pause is a question too: after its key, its last step, and on to the end. The key
+        // once the terminal has the focus, or it goes to the view.
+        await page.waitForFunction(() =>
+          document.activeElement?.closest("#console"),
+        );
         await page.keyboard.press("Enter");
         await page.waitForFunction(() =>
           document.activeElement?.closest("#vista-passi"),
@@ -455,6 +715,12 @@ describe("the step view", () => {
         program,
       );
       assert.match(await position(page), /il programma è terminato/, program);
+      // Each loop's table whole in its box, its last column (the test) not cut off.
+      assert.deepEqual(
+        await cutTables(page),
+        [],
+        `${program}: trace tables cut at 1366 px`,
+      );
       // As many steps as the traced program shows under Node.
       assert.match(
         await position(page),
