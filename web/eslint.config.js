@@ -14,7 +14,7 @@ export default [
     languageOptions: { globals: globals.worker },
   },
   {
-    files: ["*.mjs", "*.js", "passi/**/*.mjs"],
+    files: ["*.mjs", "*.js", "passi/**/*.mjs", "mutation/*.mjs"],
     languageOptions: { globals: globals.node },
   },
   // The browser tests and the step view's benchmark: Node, and functions that run in the page.

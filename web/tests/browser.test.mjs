@@ -285,18 +285,26 @@ describe("the line being typed, edited as at a Windows console", () => {
     { keys: "4{F1}{PageDown}{Insert}{Alt+x}{ArrowUp}2", line: "42" },
     { keys: "{ArrowLeft}{Delete}{Backspace}{Home}3", line: "3" },
     { keys: "è", line: "è", again: "2" },
+    // A control key that edits nothing is part of the line, shown as ^X.
+    { keys: "4{Control+A}", line: "4\x01", shown: "4^A", again: "2" },
+    { keys: "45{Control+Backspace}", line: "4" },
+    { keys: "12{Home}{Backspace}3", line: "312" },
+    { keys: "12{Home}{ArrowLeft}3", line: "312" },
+    { keys: "1{ArrowRight}2", line: "12" },
+    { keys: "12{ArrowDown}3", line: "123" },
   ];
+  const literally = (text) => text.replace(/[\^$\\.*+?()[\]{}|]/g, "\\$&");
   for (const width of WIDTHS)
-    for (const { keys, line, again } of edits) {
-      test(`${keys} at ${width} px sends ${line}`, async () => {
+    for (const { keys, line, shown = line, again } of edits) {
+      test(`${keys} at ${width} px shows ${shown} and sends it`, async () => {
         const page = await open("somma_serie", { width });
         await type(page, keys);
-        await screenMatches(page, new RegExp(`${line}$`));
+        await screenMatches(page, new RegExp(`${literally(shown)}$`));
         await type(page, "\n" + (again ? again + "\n" : ""));
         await ended(page);
         const sent = line + "\n" + (again ? again + "\n" : "");
         assert.equal(await output(page), nativeOutput("somma_serie", sent));
-        assert.ok((await rows(page)).join("").startsWith(SERIE + line));
+        assert.ok((await rows(page)).join("").startsWith(SERIE + shown));
         assert.deepEqual(page.errors, []);
         await page.close();
       });
@@ -320,6 +328,32 @@ describe("the line being typed, edited as at a Windows console", () => {
       await output(page),
       nativeOutput("fino_a_zero", "0\n") + PAUSE,
     );
+    await page.close();
+  });
+
+  test("Up and Down pass over a line typed twice in a row, and Down ends at an empty line", async () => {
+    const page = await open("fino_a_zero");
+    await dialogue(page, ["5", "5", "6"]);
+    await promptAfter(page, NEXT.length * 3);
+    await type(page, "{ArrowUp}{ArrowUp}{ArrowUp}{ArrowDown}");
+    await screenMatches(page, new RegExp(`${NEXT}6$`));
+    // Down past the newest line: an empty line again.
+    await type(page, "{ArrowDown}");
+    await screenMatches(page, new RegExp(`${NEXT.trimEnd()}$`));
+    await page.close();
+  });
+
+  test("Up recalls the last hundred lines, no more", async () => {
+    const page = await open("somma_successione");
+    const lines = ["103", ...Array.from({ length: 102 }, (_, i) => `${i + 1}`)];
+    await paste(page, lines.join("\n") + "\n");
+    // A prompt for each value, the 103rd waiting.
+    await page.waitForFunction(
+      () =>
+        globalThis.testRecord.output.split("Inserire un valore").length === 104,
+    );
+    for (let i = 0; i < 101; i++) await page.keyboard.press("ArrowUp");
+    await screenMatches(page, /SUCCESSIONE: 3$/);
     await page.close();
   });
 
@@ -349,14 +383,24 @@ describe("the line being typed, edited as at a Windows console", () => {
     });
   }
 
-  test("Ctrl-D after some keys sends them, and a second one ends the input", async () => {
+  test("Ctrl-J ends the line as Enter does", async () => {
     const page = await open("somma_serie");
     await type(page, "3");
+    await page.keyboard.press("Control+J");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    assert.ok((await rows(page)).join("").startsWith(SERIE + "3CICLO"));
+    await page.close();
+  });
+
+  test("Ctrl-D after some keys sends them, and a second one ends the input", async () => {
+    const page = await open("somma_serie");
+    await type(page, "34");
     await page.keyboard.press("Control+D");
     assert.ok(await running(page));
     await page.keyboard.press("Control+D");
     await ended(page);
-    assert.equal(await output(page), nativeOutput("somma_serie", "3"));
+    assert.equal(await output(page), nativeOutput("somma_serie", "34"));
     await page.close();
   });
 
@@ -565,20 +609,26 @@ describe("typed-ahead input", () => {
     });
   }
 
-  test("a pasted megabyte on one line is one bad entry, and the page goes on", async () => {
-    const page = await open("somma_serie");
-    const digits = "9".repeat(1 << 20);
-    await paste(page, digits + "\n");
-    await outputEndsWith(page, SERIE + SERIE);
-    await type(page, "2\n");
-    await ended(page);
-    assert.equal(
-      await output(page),
-      nativeOutput("somma_serie", digits + "\n2\n"),
-    );
-    assert.deepEqual(page.errors, []);
-    await page.close();
-  });
+  // A megabyte, and a line exactly as long as a program's read, its line break included.
+  const longLines = [
+    { name: "a megabyte", length: 1 << 20 },
+    { name: "a program's whole read (64 KiB)", length: 65535 },
+  ];
+  for (const { name, length } of longLines)
+    test(`${name} pasted on one line is one bad entry, and the page goes on`, async () => {
+      const page = await open("somma_serie");
+      const digits = "9".repeat(length);
+      await paste(page, digits + "\n");
+      await outputEndsWith(page, SERIE + SERIE);
+      await type(page, "2\n");
+      await ended(page);
+      assert.equal(
+        await output(page),
+        nativeOutput("somma_serie", digits + "\n2\n"),
+      );
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
 });
 
 describe("the final pause", () => {
@@ -662,6 +712,7 @@ describe("choosing a program", () => {
           .getAttribute("aria-current"),
         "true",
       );
+      assert.equal(await page.locator("#programmi [aria-current]").count(), 1);
       await dialogue(page, ["1", "4"]);
       await outputEndsWith(page, PAUSE);
       await page.close();
@@ -706,6 +757,54 @@ describe("choosing a program", () => {
     await page.close();
   });
 
+  test("following the link of the program shown starts it again", async () => {
+    const page = await open("somma_serie");
+    await type(page, "7");
+    await screenMatches(page, /serie: 7$/);
+    await page.getByRole("link", { name: "somma_serie" }).click();
+    await screenMatches(page, new RegExp(`^${SERIE.trimEnd()}$`));
+    assert.equal(new URL(page.url()).hash, "#somma_serie");
+    await type(page, "3\n");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    await page.close();
+  });
+
+  test("an address that names no program, opened first, says so and offers the list", async () => {
+    const page = await context.newPage();
+    await page.goto(`${base}#somma_tutto`);
+    await page.waitForFunction(() =>
+      document.getElementById("stato").textContent.includes("somma_tutto"),
+    );
+    assert.match(
+      await status(page),
+      /«somma_tutto» non è uno degli esercizi.*elenco/,
+    );
+    assert.equal(await focused(page), "somma_serie");
+    await page.close();
+  });
+
+  // Addresses that name a program loosely, or none: the program they stand for starts, and the
+  // address then names it as the list does.
+  const addresses = [
+    { address: "", program: "somma_serie", prompt: SERIE },
+    { address: "#", program: "somma_serie", prompt: SERIE },
+    { address: "#%20Ricerca_Zero%20", program: "ricerca_zero", prompt: SIZE },
+  ];
+  for (const { address, program, prompt } of addresses)
+    test(`the address «${address}» starts ${program} and then names it`, async () => {
+      const page = await context.newPage();
+      await page.goto(base + address);
+      await outputEndsWith(page, prompt);
+      assert.equal(await output(page), prompt);
+      assert.match(
+        await status(page),
+        new RegExp(`^${program} è in esecuzione`),
+      );
+      assert.equal(new URL(page.url()).hash, `#${program}`);
+      await page.close();
+    });
+
   test("a name written in capitals is the program; a name that is not one says so and offers the list", async () => {
     const page = await context.newPage();
     await page.goto(`${base}#FINO_A_ZERO`);
@@ -746,6 +845,25 @@ describe("the page", () => {
     await page.locator(".xterm-helper-textarea").focus();
     await type(page, "1\n");
     await endsAsNative(page, "somma_serie", "1\n");
+    await page.close();
+  });
+
+  test("an error in a script once the page has started does not say it could not start", async () => {
+    const page = await open("somma_serie");
+    await page.addScriptTag({ content: "setTimeout(() => missing());" });
+    // (rows() waits 20 ms and two frames: the error has come by then.)
+    await rows(page);
+    assert.match(await status(page), /^somma_serie è in esecuzione/);
+    await page.close();
+  });
+
+  test("a paste with Ctrl-C in it ends the program there: what follows is neither shown nor sent", async () => {
+    const page = await open("somma_serie");
+    await paste(page, "12\x0334\n");
+    await ended(page);
+    assert.match(await status(page), /interrotto con Ctrl-C/);
+    assert.match(await screen(page), /serie: 12\^C$/);
+    assert.equal(await output(page), SERIE);
     await page.close();
   });
 
@@ -1072,7 +1190,8 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       name: "the program not a program (a page of errors, with status 200)",
       path: "/programmi/somma_serie.wasm",
       fault: { body: "<h1>Non trovato</h1>", type: "text/html" },
-      message: /Non è stato possibile caricare il programma somma_serie/,
+      message:
+        /Non è stato possibile caricare il programma somma_serie \(programmi\/somma_serie\.wasm: la rete o il file non vanno\)/,
     },
   ];
   for (const { name, path, fault, message } of starts) {
@@ -1095,6 +1214,30 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       await page.close();
     });
   }
+
+  test("a program that fails as it starts: the page says so, in Italian", async () => {
+    // A WebAssembly module with nothing in it: it compiles, but has no program to start.
+    host.faults.set("/programmi/somma_serie.wasm", {
+      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
+      type: "application/wasm",
+    });
+    try {
+      const page = await visit("somma_serie");
+      await statusSays(page, /errore inatteso/);
+      assert.equal(
+        await status(page),
+        "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
+      );
+      assert.equal(
+        await page.locator("#console").getAttribute("data-stato"),
+        "errore",
+      );
+      assert.ok(await page.locator("#ricomincia").isEnabled());
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
 
   test("a program sent as application/octet-stream runs all the same", async () => {
     host.faults.set("/programmi/somma_cicli.wasm", {
@@ -1127,6 +1270,13 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         request.url().endsWith("/somma_serie.cpp"),
       );
       await page.getByRole("link", { name: "somma_serie" }).click();
+      // While it comes, the pane says so under its name.
+      await page.waitForFunction(
+        () =>
+          document.getElementById("nome-sorgente").textContent ===
+          "somma_serie/main.cpp",
+      );
+      assert.equal(await pane.textContent(), "Caricamento del sorgente…");
       await page.getByRole("link", { name: "ricerca_zero" }).click();
       const source = readFileSync(
         join(site, "programmi", "ricerca_zero.cpp"),
@@ -1146,28 +1296,59 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     }
   });
 
-  test("a program that arrives late does not start over the one chosen after it", async () => {
-    host.faults.set("/programmi/somma_serie.wasm", { delay: 1500 });
-    try {
-      const page = await context.newPage();
-      const late = page.waitForEvent("requestfinished", (request) =>
-        request.url().endsWith("/somma_serie.wasm"),
-      );
-      await page.goto(`${host.url}#somma_serie`);
-      await statusSays(page, /^Avvio di somma_serie/);
-      await page.getByRole("link", { name: "fino_a_zero" }).click();
-      await outputEndsWith(page, NEXT);
-      await late;
-      await rows(page);
-      assert.equal(await output(page), NEXT);
-      assert.match(await status(page), /^fino_a_zero è in esecuzione/);
-      await type(page, "0\n");
-      await outputEndsWith(page, PAUSE);
-      await page.close();
-    } finally {
-      host.faults.clear();
-    }
+  test("a source that the network drops says so in its pane, and the program runs", async () => {
+    const page = await context.newPage();
+    await page.route("**/programmi/somma_cicli.cpp", (route) =>
+      route.abort("connectionreset"),
+    );
+    await page.goto(`${host.url}#somma_cicli`);
+    await page.waitForFunction(() =>
+      document.querySelector("#sorgente code").textContent.includes("rete"),
+    );
+    assert.equal(
+      await page.locator("#sorgente code").textContent(),
+      "Il sorgente di somma_cicli non è arrivato: la rete non ha risposto.",
+    );
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_cicli", ""));
+    await page.close();
   });
+
+  // A program chosen, then another before the first has come: whether the first comes late or
+  // fails late, the one chosen after it runs, and the page says so.
+  const lateOnes = [
+    { name: "arrives late", fault: { delay: 1500 }, event: "requestfinished" },
+    // (The body of a 404 is never read: its request never finishes.)
+    {
+      name: "fails late",
+      fault: { delay: 1500, status: 404 },
+      event: "response",
+    },
+  ];
+  for (const { name, fault, event } of lateOnes)
+    test(`a program that ${name} does not stand for the one chosen after it`, async () => {
+      host.faults.set("/programmi/somma_serie.wasm", fault);
+      try {
+        const page = await context.newPage();
+        const late = page.waitForEvent(event, (arrived) =>
+          arrived.url().endsWith("/somma_serie.wasm"),
+        );
+        await page.goto(`${host.url}#somma_serie`);
+        await statusSays(page, /^Avvio di somma_serie/);
+        await page.getByRole("link", { name: "fino_a_zero" }).click();
+        await outputEndsWith(page, NEXT);
+        await late;
+        await rows(page);
+        assert.equal(await output(page), NEXT);
+        assert.match(await status(page), /^fino_a_zero è in esecuzione/);
+        assert.ok(await running(page));
+        await type(page, "0\n");
+        await outputEndsWith(page, PAUSE);
+        await page.close();
+      } finally {
+        host.faults.clear();
+      }
+    });
 
   test("every file slow (400 ms each): the page starts all the same", async () => {
     for (const file of [

@@ -1,0 +1,35 @@
+// Stryker over the page's own modules against the browser tests (./run starts it). Stryker's
+// command runner starts test-mutant.mjs once for each mutant, in a sandbox copy of web/; it
+// knows no coverage, so every mutant runs the browser tests, ten copies at once.
+const site = [
+  "page",
+  "choice",
+  "console",
+  "terminal",
+  "source",
+  "program",
+  "protocol",
+  "worker",
+  "runtime",
+];
+
+// MUTATION_REPORT names the report, for runs over parts of the page side by side.
+const report = process.env.MUTATION_REPORT ?? "mutation";
+
+export default {
+  testRunner: "command",
+  commandRunner: { command: "node mutation/test-mutant.mjs" },
+  coverageAnalysis: "off",
+  mutate: process.env.MUTATE
+    ? process.env.MUTATE.split(",")
+    : site.map((name) => `site/${name}.mjs`),
+  concurrency: Number(process.env.MUTATION_CONCURRENCY ?? 9),
+  timeoutFactor: 2,
+  timeoutMS: 30_000,
+  tempDirName: `../build/stryker-tmp/${report}`,
+  cleanTempDir: true,
+  reporters: ["clear-text", "progress", "json", "html"],
+  jsonReporter: { fileName: `../build/mutation/${report}.json` },
+  htmlReporter: { fileName: `../build/mutation/${report}.html` },
+  clearTextReporter: { allowColor: false, logTests: false },
+};

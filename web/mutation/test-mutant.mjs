@@ -1,0 +1,119 @@
+// Stryker's command for one mutant (or, with none active, its dry run): the page's modules as
+// Stryker left them in this sandbox bundled by esbuild as the build does, into a private copy of
+// the built site, and the browser tests run against that copy. The first failing test ends the
+// run: one failure is enough to call a mutant caught.
+//
+// The page has no process.env, where Stryker names the active mutant
+// (__STRYKER_ACTIVE_MUTANT__), so a first line in each bundle hands it to the instrumented code,
+// which reads globalThis.__stryker__.activeMutant, in the page and in a program's thread alike.
+//
+// node mutation/test-mutant.mjs, from web/ or a Stryker sandbox of it, with WEB_SITE_DIR (the
+// built site) and NATIVE_PROGRAMS_DIR set as for the browser tests. Arguments go to node --test
+// (--test-name-pattern=..., to try a fault planted by hand against a few tests).
+import { spawn, spawnSync } from "node:child_process";
+import {
+  appendFileSync,
+  cpSync,
+  existsSync,
+  mkdtempSync,
+  rmSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import process from "node:process";
+import { fileURLToPath } from "node:url";
+
+const web = join(dirname(fileURLToPath(import.meta.url)), "..");
+const built = process.env.WEB_SITE_DIR;
+if (!built || !process.env.NATIVE_PROGRAMS_DIR)
+  throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
+
+// The bundles of the site's scripts, as web/CMakeLists.txt and web/passi/passi.cmake make them:
+// the page, a program's thread, the step view (each holds its own copy of the modules it uses).
+const ENTRIES = ["site/page.mjs", "site/worker.mjs", "site/passi.mjs"];
+
+const site = mkdtempSync(join(tmpdir(), "mutant-site-"));
+let status;
+try {
+  cpSync(built, site, { recursive: true });
+  const mutant = process.env.__STRYKER_ACTIVE_MUTANT__;
+  const banner = `globalThis.__stryker__={activeMutant:${JSON.stringify(mutant)}};`;
+  const bundled = spawnSync(
+    join(web, "node_modules/.bin/esbuild"),
+    [
+      ...ENTRIES.filter((entry) => existsSync(join(web, entry))),
+      "--bundle",
+      "--minify",
+      "--format=esm",
+      "--target=es2020",
+      "--log-level=warning",
+      `--outdir=${site}`,
+      ...(mutant === undefined ? [] : [`--banner:js=${banner}`]),
+    ],
+    { cwd: web, stdio: "inherit" },
+  );
+  if (bundled.status !== 0) throw new Error("esbuild failed");
+  const started = Date.now();
+  status = await browserTests(site);
+  // MUTATION_LOG, if set, gets a line for each mutant as its run ends, to be read during a run.
+  if (process.env.MUTATION_LOG && mutant !== undefined)
+    appendFileSync(
+      process.env.MUTATION_LOG,
+      `${mutant} ${status ? "caught" : "survived"} ${Math.round((Date.now() - started) / 1000)} s\n`,
+    );
+} finally {
+  rmSync(site, { recursive: true, force: true });
+}
+process.exit(status);
+
+// The browser tests in a process group of their own, which goes whole (chromium and the static
+// servers with it) at the first failure or at the end.
+function browserTests(site) {
+  return new Promise((resolve) => {
+    const tests = spawn(
+      process.execPath,
+      [
+        "--test",
+        "--test-reporter=tap",
+        ...process.argv.slice(2),
+        "tests/browser.test.mjs",
+      ],
+      {
+        cwd: web,
+        env: { ...process.env, WEB_SITE_DIR: site, SCREENSHOT: "" },
+        stdio: ["ignore", "pipe", "inherit"],
+        detached: true,
+      },
+    );
+    // Stryker, stopped, or ending a mutant that ran out of time, ends this process: the tests go too.
+    for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"])
+      process.on(signal, () => {
+        try {
+          process.kill(-tests.pid, "SIGKILL");
+        } finally {
+          rmSync(site, { recursive: true, force: true });
+          process.exit(1);
+        }
+      });
+    let failed = false;
+    let pending = "";
+    tests.stdout.on("data", (data) => {
+      process.stdout.write(data);
+      pending += data;
+      const lines = pending.split("\n");
+      pending = lines.pop();
+      if (!failed && lines.some((line) => /^\s*not ok /.test(line))) {
+        failed = true;
+        process.kill(-tests.pid, "SIGKILL");
+      }
+    });
+    tests.on("exit", (code) => {
+      try {
+        process.kill(-tests.pid, "SIGKILL");
+      } catch {
+        // the group has gone already
+      }
+      resolve(failed || code !== 0 ? 1 : 0);
+    });
+  });
+}
