@@ -7,12 +7,13 @@
 // chromium on PATH. SCREENSHOT, if set, is where a picture of the page is saved.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { startStaticServer } from "./serve.mjs";
 import { startServer } from "./server.mjs";
 
 const site = process.env.WEB_SITE_DIR;
@@ -76,27 +77,7 @@ async function newContext(options = {}) {
 }
 
 before(async () => {
-  server = spawn(
-    "python3",
-    ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"],
-    {
-      cwd: site,
-      stdio: ["ignore", "pipe", "ignore"],
-    },
-  );
-  base = await new Promise((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new Error("the static server did not start")),
-      DEADLINE,
-    );
-    server.stdout.on("data", (data) => {
-      const port = /port (\d+)/.exec(data.toString());
-      if (port) {
-        clearTimeout(timer);
-        resolve(`http://127.0.0.1:${port[1]}/`);
-      }
-    });
-  });
+  ({ base, server } = await startStaticServer(site, DEADLINE));
   browser = await chromium.launch({
     executablePath: findChromium(),
     headless: true,

@@ -33,9 +33,9 @@ function recordOutput() {
   };
 }
 
-// Resolves to {base, context, close()}: the site's address, the browser's context, and what
-// ends both.
-export async function serveSite(site, deadline) {
+// A plain static host (python3 -m http.server) for the site folder, on a free port of this
+// machine: resolves to {base, server}, the site's address and the server's process.
+export async function startStaticServer(site, deadline) {
   const server = spawn(
     "python3",
     ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1"],
@@ -57,6 +57,13 @@ export async function serveSite(site, deadline) {
       }
     });
   });
+  return { base, server };
+}
+
+// Resolves to {base, context, close()}: the site's address, the browser's context, and what
+// ends both.
+export async function serveSite(site, deadline) {
+  const { base, server } = await startStaticServer(site, deadline);
   const profile = mkdtempSync(join(tmpdir(), "chromium-profile-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
