@@ -13,6 +13,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { jsonLines, tracedSteps } from "./traced.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const gdbPrograms = process.env.GDB_PROGRAMS_DIR;
@@ -55,13 +56,6 @@ function parseLocals(text) {
   return locals;
 }
 
-function jsonLines(file) {
-  return readFileSync(file, "utf8")
-    .split("\n")
-    .filter(Boolean)
-    .map((line) => JSON.parse(line));
-}
-
 // The traced program's steps, as stops: the steps one after the other on one line make one stop
 // of gdb's (next runs to the next line), at the first of them, with the lines they cover.
 function tracedStops(steps, table) {
@@ -85,19 +79,7 @@ function gdbStops(stops, table) {
 function run(program, input, folder) {
   const inputFile = join(folder, "input");
   writeFileSync(inputFile, input);
-  const tracedFile = join(folder, "traced");
-  const traced = spawnSync(
-    process.execPath,
-    [
-      "--no-warnings",
-      join(here, "../passi/run-traced.mjs"),
-      join(site, "programmi", `${program}.passi.wasm`),
-      join(site, "programmi", `${program}.passi.json`),
-      tracedFile,
-    ],
-    { input, timeout: DEADLINE },
-  );
-  assert.equal(traced.status, 0, traced.stderr.toString());
+  const traced = tracedSteps(site, program, input, DEADLINE);
   const gdbFile = join(folder, "gdb");
   const gdb = spawnSync(
     "gdb",
@@ -115,7 +97,7 @@ function run(program, input, folder) {
     },
   );
   assert.equal(gdb.status, 0, gdb.stderr.toString());
-  return { traced: jsonLines(tracedFile), gdb: jsonLines(gdbFile) };
+  return { traced, gdb: jsonLines(gdbFile) };
 }
 
 for (const [program, inputs] of Object.entries(INPUTS)) {

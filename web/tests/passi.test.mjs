@@ -7,17 +7,15 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { serveSite } from "./serve.mjs";
+import { tracedSteps } from "./traced.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.NATIVE_PROGRAMS_DIR;
 if (!site || !native)
   throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
-const here = dirname(fileURLToPath(import.meta.url));
 const DEADLINE = 10_000;
 const PAUSE = "Premere un tasto per continuare . . . ";
 const pausing = new Set(["somma_successione", "ricerca_zero", "fino_a_zero"]);
@@ -30,28 +28,7 @@ function table(program) {
 
 // The steps the traced program shows under Node for this input: [{step, line, values}].
 function nodeSteps(program, input) {
-  const folder = mkdtempSync(join(tmpdir(), "passi-steps-"));
-  try {
-    const file = join(folder, "steps");
-    const result = spawnSync(
-      process.execPath,
-      [
-        "--no-warnings",
-        join(here, "../passi/run-traced.mjs"),
-        join(site, "programmi", `${program}.passi.wasm`),
-        join(site, "programmi", `${program}.passi.json`),
-        file,
-      ],
-      { input, timeout: DEADLINE },
-    );
-    assert.equal(result.status, 0);
-    return readFileSync(file, "utf8")
-      .split("\n")
-      .filter(Boolean)
-      .map((line) => JSON.parse(line));
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
+  return tracedSteps(site, program, input, DEADLINE);
 }
 
 function nativeOutput(program, input) {

@@ -1,0 +1,42 @@
+// The traced program of the step view run under Node (web/passi/run-traced.mjs) on an input: the
+// steps it shows, one object a step ({step, line, values}), as the oracle and the browser test of
+// the step view both compare them.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import process from "node:process";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// The lines of a file that holds one JSON value a line.
+export function jsonLines(file) {
+  return readFileSync(file, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
+}
+
+export function tracedSteps(site, program, input, deadline) {
+  const folder = mkdtempSync(join(tmpdir(), "passi-steps-"));
+  try {
+    const file = join(folder, "steps");
+    const result = spawnSync(
+      process.execPath,
+      [
+        "--no-warnings",
+        join(here, "../passi/run-traced.mjs"),
+        join(site, "programmi", `${program}.passi.wasm`),
+        join(site, "programmi", `${program}.passi.json`),
+        file,
+      ],
+      { input, timeout: deadline },
+    );
+    assert.equal(result.status, 0, result.stderr.toString());
+    return jsonLines(file);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
