@@ -133,6 +133,18 @@ async function rows(page) {
     );
   });
 }
+// The terminal's width in cells, as drawn (a cell measures a little wider than drawn: rounded).
+function columns(page) {
+  return page.evaluate(() => {
+    const measure = document.querySelector(".xterm-char-measure-element");
+    const cell =
+      measure.getBoundingClientRect().width / measure.textContent.length;
+    const width = document
+      .querySelector(".xterm-screen")
+      .getBoundingClientRect().width;
+    return Math.round(width / cell);
+  });
+}
 async function screen(page) {
   return (await rows(page)).join("\n").replace(/\n+$/, "");
 }
@@ -471,6 +483,59 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
     );
     await page.close();
   });
+});
+
+describe("a line that ends at the last column, on the screen's last row", () => {
+  const VALUE_PROMPT = "Inserire un valore della SUCCESSIONE: ";
+  // Keys typed once the line fills its last row: each ends the line with 78, the 8 past the
+  // last column.
+  const edits = [
+    "{ArrowLeft}{End}8",
+    "{Home}{End}8",
+    "{Backspace}7{ArrowLeft}{ArrowRight}8",
+  ];
+  for (const width of WIDTHS)
+    test(`at ${width} px, the key typed past the last column starts the next row`, async () => {
+      const page = await open("somma_successione", { width });
+      // Enough answers for the questions to reach the screen's last row, where a cursor moved
+      // down stays put.
+      await dialogue(page, ["99", ...Array(50).fill("1")]);
+      const asked = (count) =>
+        page.waitForFunction(
+          ([prompt, count]) =>
+            globalThis.testRecord.output.split(prompt).length === count + 1,
+          [VALUE_PROMPT, count],
+        );
+      await asked(51);
+      const across = await columns(page);
+      for (const [i, keys] of edits.entries()) {
+        // Zeros, then a 7: the question and the line fill their last row exactly.
+        const fill = across - (VALUE_PROMPT.length % across);
+        const typed = "0".repeat(fill - 1) + "7";
+        await type(page, typed + keys);
+        const shown = VALUE_PROMPT + typed + "8";
+        const deadline = Date.now() + DEADLINE;
+        let drawn;
+        while (Date.now() < deadline) {
+          drawn = await rows(page);
+          if (drawn.join("").endsWith(shown)) break;
+        }
+        const where = `after ${typed}${keys}:\n${drawn.join("\n")}`;
+        assert.ok(drawn.join("").endsWith(shown), where);
+        // The line is on the screen's last row, alone on it: the key past the last column.
+        assert.equal(drawn.at(-1), "8", where);
+        await type(page, "\n");
+        await asked(52 + i);
+      }
+      const answers = ["99", ...Array(50).fill("1"), ...edits.map(() => "78")];
+      const written = await output(page);
+      const piped = nativeOutput(
+        "somma_successione",
+        answers.join("\n") + "\n",
+      );
+      assert.equal(written, piped.slice(0, written.length));
+      await page.close();
+    });
 });
 
 describe("copy and paste", () => {
