@@ -538,6 +538,37 @@ describe("a line that ends at the last column, on the screen's last row", () => 
     });
 });
 
+describe("a key that ends the line with the cursor inside it", () => {
+  // Longer than a row at each width, so that the cursor, at the line's start, is a row above
+  // its end.
+  const typed = "1".repeat(80);
+  // The rows that the text fills at this width, as rows() reads them.
+  const wrapped = (text, across) =>
+    text.match(new RegExp(`.{1,${across}}`, "g")).map((row) => row.trimEnd());
+  // Each key, and the lines then on screen: the line whole, what comes after it after its end.
+  const keys = [
+    { key: "Enter", lines: [SERIE + typed, SERIE] },
+    { key: "Control+C", lines: [SERIE + typed + "^C"] },
+  ];
+  for (const width of WIDTHS)
+    for (const { key, lines } of keys)
+      test(`at ${width} px, ${key} after Home writes after the whole line`, async () => {
+        const page = await open("somma_serie", { width });
+        await type(page, typed + "{Home}");
+        await page.keyboard.press(key);
+        const across = await columns(page);
+        const expected = lines.flatMap((line) => wrapped(line, across));
+        const deadline = Date.now() + DEADLINE;
+        let shown;
+        while (Date.now() < deadline) {
+          shown = (await screen(page)).split("\n");
+          if (shown.at(-1) === expected.at(-1)) break;
+        }
+        assert.deepEqual(shown, expected);
+        await page.close();
+      });
+});
+
 describe("copy and paste", () => {
   let clipboardContext;
   before(async () => {
