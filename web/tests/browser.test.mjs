@@ -472,6 +472,55 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
     });
   }
 
+  // Where the owned line is other than one question and the line typed: the screen reads the
+  // same after a rotation, each thing on it once, only its rows broken elsewhere.
+  const owned = [
+    {
+      name: "the program ended, after the pause's line break",
+      program: "fino_a_zero",
+      async until(page) {
+        await dialogue(page, ["0"]);
+        await outputEndsWith(page, PAUSE);
+        await page.keyboard.press("q");
+        await ended(page);
+      },
+    },
+    {
+      name: "the questions that answers typed ahead have left on one line",
+      program: "somma_successione",
+      async until(page) {
+        await paste(page, "4\n5\n6\n");
+        await page.waitForFunction(
+          () => globalThis.testRecord.output.split("un valore").length === 4,
+        );
+      },
+    },
+  ];
+  for (const { name, program, until } of owned)
+    test(`${name}: turned sideways and back, the screen reads the same`, async () => {
+      const page = await open(program, { width: 360 });
+      await page.setViewportSize({ width: 360, height: 740 });
+      await until(page);
+      const text = async () => (await rows(page)).join("").replace(/\s/g, "");
+      const before = await text();
+      for (const [width, height] of [
+        [740, 360],
+        [360, 740],
+      ]) {
+        const across = await columns(page);
+        await page.setViewportSize({ width, height });
+        // Until the terminal has the new width and has drawn the screen again.
+        const deadline = Date.now() + DEADLINE;
+        let after;
+        while (Date.now() < deadline) {
+          after = await text();
+          if ((await columns(page)) !== across && after === before) break;
+        }
+        assert.equal(after, before, `at ${width} px`);
+      }
+      await page.close();
+    });
+
   test("output that comes while a line is typed ahead goes before it", async () => {
     const page = await open("somma_serie");
     await type(page, "2147483647\n12");
