@@ -521,6 +521,20 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
       await page.close();
     });
 
+  test("a rotation while the program computes, after Enter: its output follows the line at once", async () => {
+    const page = await open("somma_serie", { width: 360 });
+    await page.setViewportSize({ width: 360, height: 740 });
+    // Seconds of loops, during which the owned line is empty.
+    await type(page, "2147483647\n");
+    await page.setViewportSize({ width: 740, height: 360 });
+    await ended(page);
+    assert.match(
+      await screenMatches(page, /CICLO RIPETI/),
+      /^Inserisci la dimensione della serie: 2147483647\nCICLO PER/,
+    );
+    await page.close();
+  });
+
   test("output that comes while a line is typed ahead goes before it", async () => {
     const page = await open("somma_serie");
     await type(page, "2147483647\n12");
