@@ -535,6 +535,49 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
     await page.close();
   });
 
+  test("a line typed while the terminal changes its width is shown, and its answer after it", async () => {
+    const page = await open("somma_serie");
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const container = document.getElementById("console");
+          let sizes = 0;
+          // Called after the page's own observer, in the same turn: the terminal has erased its
+          // line at the old width and has yet to draw it at the new one.
+          new ResizeObserver((_, observer) => {
+            if (++sizes === 1) {
+              container.style.width = "400px";
+              return;
+            }
+            observer.disconnect();
+            const data = new DataTransfer();
+            data.setData("text/plain", "12\n");
+            document.querySelector(".xterm-helper-textarea").dispatchEvent(
+              new ClipboardEvent("paste", {
+                clipboardData: data,
+                bubbles: true,
+              }),
+            );
+            resolve();
+          }).observe(container);
+        }),
+    );
+    await ended(page);
+    const piped = nativeOutput("somma_serie", "12\n");
+    const expected = (SERIE + "12" + piped.slice(SERIE.length)).replace(
+      /\s/g,
+      "",
+    );
+    const deadline = Date.now() + DEADLINE;
+    let shown;
+    while (Date.now() < deadline) {
+      shown = (await rows(page)).join("").replace(/\s/g, "");
+      if (shown === expected) break;
+    }
+    assert.equal(shown, expected);
+    await page.close();
+  });
+
   test("output that comes while a line is typed ahead goes before it", async () => {
     const page = await open("somma_serie");
     await type(page, "2147483647\n12");
@@ -550,12 +593,13 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
 
 describe("a line that ends at the last column, on the screen's last row", () => {
   const VALUE_PROMPT = "Inserire un valore della SUCCESSIONE: ";
-  // Keys typed once the line fills its last row: each ends the line with 78, the 8 past the
-  // last column.
+  // Keys typed once the line, ending in 7, fills its last row; how the line then ends, and the
+  // screen's last row, past the last column.
   const edits = [
-    "{ArrowLeft}{End}8",
-    "{Home}{End}8",
-    "{Backspace}7{ArrowLeft}{ArrowRight}8",
+    { keys: "{ArrowLeft}{End}8", end: "78", past: "8" },
+    { keys: "{Home}{End}8", end: "78", past: "8" },
+    { keys: "{Backspace}7{ArrowLeft}{ArrowRight}8", end: "78", past: "8" },
+    { keys: "8{ArrowLeft}9", end: "798", past: "98" },
   ];
   for (const width of WIDTHS)
     test(`at ${width} px, the key typed past the last column starts the next row`, async () => {
@@ -571,12 +615,14 @@ describe("a line that ends at the last column, on the screen's last row", () => 
         );
       await asked(51);
       const across = await columns(page);
-      for (const [i, keys] of edits.entries()) {
+      const lines = [];
+      for (const [i, { keys, end, past }] of edits.entries()) {
         // Zeros, then a 7: the question and the line fill their last row exactly.
         const fill = across - (VALUE_PROMPT.length % across);
         const typed = "0".repeat(fill - 1) + "7";
         await type(page, typed + keys);
-        const shown = VALUE_PROMPT + typed + "8";
+        lines.push(typed.slice(0, -1) + end);
+        const shown = VALUE_PROMPT + lines.at(-1);
         const deadline = Date.now() + DEADLINE;
         let drawn;
         while (Date.now() < deadline) {
@@ -585,12 +631,12 @@ describe("a line that ends at the last column, on the screen's last row", () => 
         }
         const where = `after ${typed}${keys}:\n${drawn.join("\n")}`;
         assert.ok(drawn.join("").endsWith(shown), where);
-        // The line is on the screen's last row, alone on it: the key past the last column.
-        assert.equal(drawn.at(-1), "8", where);
+        // The line is on the screen's last row, alone on it: the keys past the last column.
+        assert.equal(drawn.at(-1), past, where);
         await type(page, "\n");
         await asked(52 + i);
       }
-      const answers = ["99", ...Array(50).fill("1"), ...edits.map(() => "78")];
+      const answers = ["99", ...Array(50).fill("1"), ...lines];
       const written = await output(page);
       const piped = nativeOutput(
         "somma_successione",
@@ -1489,6 +1535,25 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         host.faults.clear();
       }
     });
+
+  test("keys that move the cursor while a slow program loads: its first question is on the first row", async () => {
+    host.faults.set("/programmi/somma_serie.wasm", { delay: 1500 });
+    try {
+      const page = await visit("somma_serie");
+      await page.waitForFunction(
+        () =>
+          document.getElementById("console").dataset.stato ===
+            "in-esecuzione" && globalThis.testRecord.output === "",
+      );
+      await page.locator(".xterm-helper-textarea").focus();
+      await type(page, "{ArrowLeft}{Home}{ArrowUp}");
+      await outputEndsWith(page, SERIE);
+      await screenMatches(page, new RegExp(`^${SERIE.trimEnd()}$`));
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
 
   test("every file slow (400 ms each): the page starts all the same", async () => {
     for (const file of [
