@@ -486,6 +486,15 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
       },
     },
     {
+      name: "the program interrupted by Ctrl-C after a line of keys",
+      program: "somma_serie",
+      async until(page) {
+        await type(page, "12");
+        await page.keyboard.press("Control+C");
+        await ended(page);
+      },
+    },
+    {
       name: "the questions that answers typed ahead have left on one line",
       program: "somma_successione",
       async until(page) {
@@ -578,6 +587,29 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
     await page.close();
   });
 
+  test("output that comes while a long line is typed ahead leaves nothing of it under the output", async () => {
+    const page = await open("somma_serie");
+    const typed = "1".repeat(200);
+    await type(page, "2147483647\n");
+    await paste(page, typed);
+    await ended(page);
+    const piped = nativeOutput("somma_serie", "2147483647\n");
+    const expected = (
+      SERIE +
+      "2147483647" +
+      piped.slice(SERIE.length) +
+      typed
+    ).replace(/\s/g, "");
+    const deadline = Date.now() + DEADLINE;
+    let shown;
+    while (Date.now() < deadline) {
+      shown = (await rows(page)).join("").replace(/\s/g, "");
+      if (shown === expected) break;
+    }
+    assert.equal(shown, expected);
+    await page.close();
+  });
+
   test("output that comes while a line is typed ahead goes before it", async () => {
     const page = await open("somma_serie");
     await type(page, "2147483647\n12");
@@ -600,6 +632,8 @@ describe("a line that ends at the last column, on the screen's last row", () => 
     { keys: "{Home}{End}8", end: "78", past: "8" },
     { keys: "{Backspace}7{ArrowLeft}{ArrowRight}8", end: "78", past: "8" },
     { keys: "8{ArrowLeft}9", end: "798", past: "98" },
+    // Ctrl-D hands the line over, which then stands before the cursor as the question does.
+    { keys: "{Control+D}{ArrowLeft}8", end: "78", past: "8" },
   ];
   for (const width of WIDTHS)
     test(`at ${width} px, the key typed past the last column starts the next row`, async () => {
