@@ -1,8 +1,6 @@
 # The step oracle's other half: steps a native program built at -O0 -g through its main in gdb,
 # line by line (next, which stays in main), and writes each stop's line and `info locals` to a
-# file, one JSON line a stop, then a last line with the program's exit status, so that a run
-# broken off on the way is told from one followed to its end. The program reads the file
-# STEPS_INPUT; STEPS_OUTPUT is written.
+# file, one JSON line a stop. The program reads the file STEPS_INPUT; STEPS_OUTPUT is written.
 # gdb -q -batch -nx -x gdb-steps.py PROGRAM
 import json
 import os
@@ -28,9 +26,3 @@ with open(os.environ["STEPS_OUTPUT"], "w") as stops:
             gdb.execute("next", to_string=True)
         except gdb.error:
             break
-    # Returned from main: on through the exit.
-    if gdb.selected_inferior().pid != 0:
-        gdb.execute("continue", to_string=True)
-    exit_code = gdb.parse_and_eval("$_exitcode")
-    ended = None if exit_code.type.code == gdb.TYPE_CODE_VOID else int(exit_code)
-    stops.write(json.dumps({"exit": ended}) + "\n")

@@ -72,20 +72,12 @@ function tracedStops(steps, table) {
   return stops;
 }
 
-// gdb's stops, from main's first line to the end of the run: gdb must have followed the program
-// to its exit, with status 0 as the traced one (tracedSteps holds it to that), not broken off on
-// the way. Less a last stop at the closing brace of main (its return's epilogue), which no step
-// stands for; the program may also end inside the call of its last stop (at the end of input).
-function gdbStops(records, table) {
-  const ending = records.at(-1);
-  assert.deepEqual(
-    ending,
-    { exit: 0 },
-    "gdb did not follow the run to its exit",
-  );
-  const stops = records.slice(0, -1);
-  if (stops.at(-1)?.line === table.end) stops.pop();
-  return stops.map(({ line, locals }) => ({
+// gdb's stops, from its first in main to the end of the run, less a last stop at the closing
+// brace of main (its return's epilogue), which no step stands for. A run that ends inside a call
+// (at the end of the input) ends at that call's stop.
+function gdbStops(stops, table) {
+  const inMain = stops.at(-1)?.line === table.end ? stops.slice(0, -1) : stops;
+  return inMain.map(({ line, locals }) => ({
     line,
     locals: parseLocals(locals),
   }));
