@@ -1068,6 +1068,26 @@ describe("the page", () => {
     await page.close();
   });
 
+  test("a line typed at once after Ricomincia, while the program ended with Ctrl-C was reading, goes to the new run", async () => {
+    const page = await open("somma_serie");
+    await page.keyboard.press("Control+C");
+    await ended(page);
+    // The click and the paste in one turn: the line comes before the new run's first read.
+    await page.evaluate(() => {
+      document.getElementById("ricomincia").click();
+      const data = new DataTransfer();
+      data.setData("text/plain", "3\n");
+      document
+        .querySelector(".xterm-helper-textarea")
+        .dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true }),
+        );
+    });
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+    await page.close();
+  });
+
   test("an error in a script once the page has started does not say it could not start", async () => {
     const page = await open("somma_serie");
     await page.addScriptTag({ content: "setTimeout(() => missing());" });
