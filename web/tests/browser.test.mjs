@@ -544,6 +544,39 @@ describe("copy and paste", () => {
         await page.close();
       });
     }
+
+  describe("with text selected", () => {
+    // A triple click on the console's first row: the prompt selected.
+    async function selectPrompt(page) {
+      const row = await page.locator(".xterm-rows > div").first().boundingBox();
+      await page.mouse.click(row.x + 20, row.y + row.height / 2, {
+        clickCount: 3,
+      });
+    }
+
+    test("Ctrl-Shift-C copies too, and C, V and Ctrl-D typed then go to the program", async () => {
+      const page = await open("somma_serie", { within: clipboardContext });
+      await setClipboard(page, "");
+      await selectPrompt(page);
+      await page.keyboard.press("Control+Shift+C");
+      await page.waitForFunction(
+        async (text) => (await navigator.clipboard.readText()).includes(text),
+        SERIE.trim(),
+      );
+      assert.ok(await running(page));
+      // Letters and control keys typed with the prompt still selected are keys like any other.
+      await selectPrompt(page);
+      await type(page, "cv");
+      await screenMatches(page, new RegExp(`^${SERIE}cv$`));
+      await type(page, "\n");
+      await outputEndsWith(page, SERIE + SERIE);
+      await selectPrompt(page);
+      await page.keyboard.press("Control+D");
+      await ended(page);
+      assert.equal(await output(page), nativeOutput("somma_serie", "cv\n"));
+      await page.close();
+    });
+  });
 });
 
 describe("typed-ahead input", () => {
@@ -1094,6 +1127,139 @@ describe("the page", () => {
       await page.close();
     });
   }
+});
+
+describe("the console for a screen reader, a touch screen and the eye", () => {
+  const screenReaderSwitch = (page) =>
+    page.getByLabel("Modalità lettore di schermo");
+
+  test("with the switch off, each announcement is the new output alone, as the program wrote it", async () => {
+    const page = await open("ricerca_zero");
+    const announced = (text) =>
+      page.waitForFunction(
+        (said) => document.getElementById("annunci").textContent === said,
+        text,
+      );
+    await announced(SIZE.trim());
+    await dialogue(page, ["2"]);
+    await announced(VALUE.trim());
+    await page.close();
+  });
+
+  test("with the switch on, the terminal's rows speak and nothing is announced twice", async () => {
+    const page = await open("ricerca_zero");
+    await outputEndsWith(page, SIZE);
+    await screenReaderSwitch(page).check();
+    // Every text the page's own announcements take from here on.
+    await page.evaluate(() => {
+      globalThis.announcedSince = [];
+      const region = document.getElementById("annunci");
+      new MutationObserver(() =>
+        globalThis.announcedSince.push(region.textContent),
+      ).observe(region, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+    });
+    await page.locator(".xterm-helper-textarea").focus();
+    await dialogue(page, ["2", "5"]);
+    await outputEndsWith(page, VALUE + VALUE);
+    // Switched off again: the next output is announced, and it alone.
+    await screenReaderSwitch(page).uncheck();
+    await page.locator(".xterm-helper-textarea").focus();
+    await type(page, "0\n");
+    await page.waitForFunction(
+      (pause) => document.getElementById("annunci").textContent.endsWith(pause),
+      PAUSE.trim(),
+    );
+    const announced = await page.evaluate(() => globalThis.announcedSince);
+    assert.ok(
+      announced.every((text) => !text.includes(VALUE.trim())),
+      announced.join("\n"),
+    );
+    await page.keyboard.press("Enter");
+    await ended(page);
+    await page.close();
+  });
+
+  test("with the switch on, too much output at once is said to be so, in Italian", async () => {
+    const own = await newContext();
+    const page = await open("somma_successione", { within: own });
+    await screenReaderSwitch(page).check();
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, SIZE);
+    const values = Array.from({ length: 30 }, (_, i) => `${i + 1}`);
+    await paste(page, ["30", ...values].join("\n") + "\n");
+    await page.waitForFunction(() =>
+      document
+        .querySelector(".xterm .live-region")
+        ?.textContent.endsWith(
+          "Troppo testo da leggere: andare alla console per leggerlo",
+        ),
+    );
+    await own.close();
+  });
+
+  test("in a browser that keeps no site data, the switch starts off and still works", async () => {
+    const page = await context.newPage();
+    await page.addInitScript(() =>
+      Object.defineProperty(globalThis, "localStorage", {
+        get() {
+          throw new DOMException("site data blocked", "SecurityError");
+        },
+      }),
+    );
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(`${base}#somma_serie`);
+    await outputEndsWith(page, SERIE);
+    assert.ok(!(await screenReaderSwitch(page).isChecked()));
+    assert.equal(await page.locator(".xterm-accessibility-tree").count(), 0);
+    await screenReaderSwitch(page).check();
+    await page.waitForFunction(() =>
+      document
+        .querySelector(".xterm-accessibility-tree")
+        ?.textContent.includes("Inserisci la dimensione"),
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("a touch key leaves the focus in the terminal all along: the keyboard does not close", async () => {
+    const touch = await newContext({
+      viewport: { width: 360, height: 740 },
+      hasTouch: true,
+      isMobile: true,
+    });
+    const page = await open("fino_a_zero", { within: touch });
+    await page.evaluate(() => {
+      globalThis.terminalBlurs = 0;
+      document
+        .querySelector(".xterm-helper-textarea")
+        .addEventListener("blur", () => globalThis.terminalBlurs++);
+    });
+    await type(page, "5");
+    await page.getByRole("button", { name: "Invio" }).tap();
+    await outputEndsWith(page, NEXT + NEXT);
+    assert.equal(await page.evaluate(() => globalThis.terminalBlurs), 0);
+    await touch.close();
+  });
+
+  test("the cursor blinks while a program runs, after Ricomincia too", async () => {
+    const page = await open("somma_serie");
+    const blinking = page.locator(
+      ".xterm-rows .xterm-cursor.xterm-cursor-blink",
+    );
+    await blinking.waitFor({ state: "attached" });
+    await type(page, "2\n");
+    await ended(page);
+    await blinking.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, SERIE);
+    await blinking.waitFor({ state: "attached" });
+    await page.close();
+  });
 });
 
 describe("a host that misbehaves: each failure is said, in Italian, and a retry works", () => {
