@@ -1386,6 +1386,47 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     }
   });
 
+  describe("a program that traps as it runs", () => {
+    // A program that writes a line and then traps, as wasm-as assembles this:
+    //   (module
+    //     (import "wasi_snapshot_preview1" "fd_write" (func $fd_write (param i32 i32 i32 i32) (result i32)))
+    //     (memory (export "memory") 1)
+    //     (data (i32.const 16) "\18\00\00\00\05\00\00\00ciao\n")
+    //     (global (export "suspended_stack") i32 (i32.const 1024))
+    //     (global (export "suspended_stack_size") i32 (i32.const 2048))
+    //     (func (export "asyncify_get_state") (result i32) (i32.const 0))
+    //     (func (export "_start")
+    //       (drop (call $fd_write (i32.const 1) (i32.const 16) (i32.const 1) (i32.const 8)))
+    //       (unreachable)))
+    const TRAPPING = Buffer.from(
+      "AGFzbQEAAAABEANgBH9/f38Bf2AAAX9gAAACIwEWd2FzaV9zbmFwc2hvdF9wcmV2aWV3MQhmZF93cml0ZQAAAwMCAQIFAwEAAQYNAn8AQYAIC38AQYAQCwdRBQZtZW1vcnkCAA9zdXNwZW5kZWRfc3RhY2sDABRzdXNwZW5kZWRfc3RhY2tfc2l6ZQMBEmFzeW5jaWZ5X2dldF9zdGF0ZQABBl9zdGFydAACChUCBABBAAsOAEEBQRBBAUEIEAAaAAsLEwEAQRALDRgAAAAFAAAAY2lhbwo=",
+      "base64",
+    );
+
+    test("its output stays, and the page says it stopped for an error, not that it ended", async () => {
+      host.faults.set("/programmi/somma_serie.wasm", {
+        body: TRAPPING,
+        type: "application/wasm",
+      });
+      try {
+        const page = await visit("somma_serie");
+        await statusSays(page, /errore inatteso|è terminato/);
+        assert.equal(
+          await status(page),
+          "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
+        );
+        assert.equal(
+          await page.locator("#console").getAttribute("data-stato"),
+          "errore",
+        );
+        await screenMatches(page, /^ciao$/);
+        await page.close();
+      } finally {
+        host.faults.clear();
+      }
+    });
+  });
+
   test("a program sent as application/octet-stream runs all the same", async () => {
     host.faults.set("/programmi/somma_cicli.wasm", {
       type: "application/octet-stream",
