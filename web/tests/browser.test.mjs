@@ -1362,54 +1362,43 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     });
   }
 
-  test("a program that fails as it starts: the page says so, in Italian", async () => {
-    // A WebAssembly module with nothing in it: it compiles, but has no program to start.
-    host.faults.set("/programmi/somma_serie.wasm", {
+  // A program that stops with an error: the page says so, in Italian, and keeps what it wrote.
+  const failures = [
+    {
+      name: "fails as it starts",
+      // A WebAssembly module with nothing in it: it compiles, but has no program to start.
       body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
-      type: "application/wasm",
-    });
-    try {
-      const page = await visit("somma_serie");
-      await statusSays(page, /errore inatteso/);
-      assert.equal(
-        await status(page),
-        "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
-      );
-      assert.equal(
-        await page.locator("#console").getAttribute("data-stato"),
-        "errore",
-      );
-      assert.ok(await page.locator("#ricomincia").isEnabled());
-      await page.close();
-    } finally {
-      host.faults.clear();
-    }
-  });
-
-  describe("a program that traps as it runs", () => {
-    // A program that writes a line and then traps, as wasm-as assembles this:
-    //   (module
-    //     (import "wasi_snapshot_preview1" "fd_write" (func $fd_write (param i32 i32 i32 i32) (result i32)))
-    //     (memory (export "memory") 1)
-    //     (data (i32.const 16) "\18\00\00\00\05\00\00\00ciao\n")
-    //     (global (export "suspended_stack") i32 (i32.const 1024))
-    //     (global (export "suspended_stack_size") i32 (i32.const 2048))
-    //     (func (export "asyncify_get_state") (result i32) (i32.const 0))
-    //     (func (export "_start")
-    //       (drop (call $fd_write (i32.const 1) (i32.const 16) (i32.const 1) (i32.const 8)))
-    //       (unreachable)))
-    const TRAPPING = Buffer.from(
-      "AGFzbQEAAAABEANgBH9/f38Bf2AAAX9gAAACIwEWd2FzaV9zbmFwc2hvdF9wcmV2aWV3MQhmZF93cml0ZQAAAwMCAQIFAwEAAQYNAn8AQYAIC38AQYAQCwdRBQZtZW1vcnkCAA9zdXNwZW5kZWRfc3RhY2sDABRzdXNwZW5kZWRfc3RhY2tfc2l6ZQMBEmFzeW5jaWZ5X2dldF9zdGF0ZQABBl9zdGFydAACChUCBABBAAsOAEEBQRBBAUEIEAAaAAsLEwEAQRALDRgAAAAFAAAAY2lhbwo=",
-      "base64",
-    );
-
-    test("its output stays, and the page says it stopped for an error, not that it ended", async () => {
+      shown: /^$/,
+    },
+    {
+      name: "traps as it runs, after a line of output",
+      // As wasm-as assembles this:
+      //   (module
+      //     (import "wasi_snapshot_preview1" "fd_write" (func $fd_write (param i32 i32 i32 i32) (result i32)))
+      //     (memory (export "memory") 1)
+      //     (data (i32.const 16) "\18\00\00\00\05\00\00\00ciao\n")
+      //     (global (export "suspended_stack") i32 (i32.const 1024))
+      //     (global (export "suspended_stack_size") i32 (i32.const 2048))
+      //     (func (export "asyncify_get_state") (result i32) (i32.const 0))
+      //     (func (export "_start")
+      //       (drop (call $fd_write (i32.const 1) (i32.const 16) (i32.const 1) (i32.const 8)))
+      //       (unreachable)))
+      body: Buffer.from(
+        "AGFzbQEAAAABEANgBH9/f38Bf2AAAX9gAAACIwEWd2FzaV9zbmFwc2hvdF9wcmV2aWV3MQhmZF93cml0ZQAAAwMCAQIFAwEAAQYNAn8AQYAIC38AQYAQCwdRBQZtZW1vcnkCAA9zdXNwZW5kZWRfc3RhY2sDABRzdXNwZW5kZWRfc3RhY2tfc2l6ZQMBEmFzeW5jaWZ5X2dldF9zdGF0ZQABBl9zdGFydAACChUCBABBAAsOAEEBQRBBAUEIEAAaAAsLEwEAQRALDRgAAAAFAAAAY2lhbwo=",
+        "base64",
+      ),
+      shown: /^ciao$/,
+    },
+  ];
+  for (const { name, body, shown } of failures)
+    test(`a program that ${name}: the page says it stopped for an error, in Italian`, async () => {
       host.faults.set("/programmi/somma_serie.wasm", {
-        body: TRAPPING,
+        body,
         type: "application/wasm",
       });
       try {
         const page = await visit("somma_serie");
+        // (A normal end too, which must not be said.)
         await statusSays(page, /errore inatteso|è terminato/);
         assert.equal(
           await status(page),
@@ -1419,13 +1408,13 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
           await page.locator("#console").getAttribute("data-stato"),
           "errore",
         );
-        await screenMatches(page, /^ciao$/);
+        assert.ok(await page.locator("#ricomincia").isEnabled());
+        await screenMatches(page, shown);
         await page.close();
       } finally {
         host.faults.clear();
       }
     });
-  });
 
   test("a program sent as application/octet-stream runs all the same", async () => {
     host.faults.set("/programmi/somma_cicli.wasm", {
