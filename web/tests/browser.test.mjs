@@ -1246,6 +1246,13 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     await touch.close();
   });
 
+  test("each line of output starts at the first column, as at a terminal", async () => {
+    const page = await open("somma_cicli");
+    await ended(page);
+    assert.equal(await screen(page), nativeOutput("somma_cicli", "").trimEnd());
+    await page.close();
+  });
+
   test("the cursor blinks while a program runs, after Ricomincia too", async () => {
     const page = await open("somma_serie");
     const blinking = page.locator(
