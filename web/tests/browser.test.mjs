@@ -1253,6 +1253,47 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     await page.close();
   });
 
+  test("after each resize the terminal is as wide as the console: nothing cut off, no room left", async () => {
+    const page = await open("somma_serie");
+    // The terminal's drawn width against the console's: short of it by the scrollbar and less
+    // than a cell, under three cells.
+    const fitted = ({ room, drawn, cell }) =>
+      drawn <= room && drawn > room - 3 * cell;
+    const fits = () =>
+      page.evaluate(() => {
+        const box = document.getElementById("console");
+        const style = getComputedStyle(box);
+        const room =
+          box.clientWidth -
+          parseFloat(style.paddingLeft) -
+          parseFloat(style.paddingRight);
+        const drawn = document
+          .querySelector(".xterm-screen")
+          .getBoundingClientRect().width;
+        const measure = document.querySelector(".xterm-char-measure-element");
+        const cell =
+          measure.getBoundingClientRect().width / measure.textContent.length;
+        return { room, drawn, cell };
+      });
+    for (const [width, height] of [
+      [360, 740],
+      [1366, 800],
+      [740, 360],
+    ]) {
+      await page.setViewportSize({ width, height });
+      const deadline = Date.now() + DEADLINE;
+      let size = await fits();
+      while (!fitted(size) && Date.now() < deadline) {
+        await rows(page);
+        size = await fits();
+      }
+      assert.ok(fitted(size), `at ${width} px: ${JSON.stringify(size)}`);
+    }
+    await type(page, "3\n");
+    await endsAsNative(page, "somma_serie", "3\n");
+    await page.close();
+  });
+
   test("the cursor blinks while a program runs, after Ricomincia too", async () => {
     const page = await open("somma_serie");
     const blinking = page.locator(
