@@ -1146,6 +1146,24 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     await page.close();
   });
 
+  test("with the switch off, a long answer is announced by its end, at most 2000 characters", async () => {
+    const page = await open("somma_successione");
+    await outputEndsWith(page, SIZE);
+    // Sixty prompts for sixty values, the sum and the pause: some 2400 characters at once.
+    const values = Array.from({ length: 60 }, (_, i) => `${i + 1}`);
+    await paste(page, ["60", ...values].join("\n") + "\n");
+    await page.waitForFunction(
+      (pause) => document.getElementById("annunci").textContent.endsWith(pause),
+      PAUSE.trim(),
+    );
+    const heard = await page.locator("#annunci").textContent();
+    assert.ok(heard.length <= 2000, `${heard.length} characters`);
+    assert.match(heard, /La SOMMA dei valori della SUCCESSIONE e': 1830\n/);
+    await page.keyboard.press("Enter");
+    await ended(page);
+    await page.close();
+  });
+
   test("with the switch on, the terminal's rows speak and nothing is announced twice", async () => {
     const page = await open("ricerca_zero");
     await outputEndsWith(page, SIZE);
