@@ -106,9 +106,7 @@ constexpr unsigned bytes_before_mark(std::uint64_t marks)
 // run that skip_run looks at. The byte at `end` must not be white space. Nearly every entry has
 // one to three bytes of white space before it (a line break, CR LF, a blank and a line break),
 // each looked up in the table; a longer run is taken many bytes at a time. No byte is told apart
-// from another by a branch, so a random mix of blanks and tabs costs no more than one of them. An
-// entry nearly always follows one line break or blank: that way is marked likely, and so laid out
-// straight, without a jump.
+// from another by a branch, so a random mix of blanks and tabs costs no more than one of them.
 template <class Kernels>
 [[gnu::always_inline]] inline const char* skip_white_space(const char* at, const char* end,
                                                            ByteKind& first)
@@ -117,7 +115,7 @@ template <class Kernels>
     if (first.least_length != 0)
         return at;
     first = kind_of(++at);
-    if (first.least_length != 0) [[likely]]
+    if (first.least_length != 0)
         return at;
     first = kind_of(++at);
     if (first.least_length != 0)
@@ -206,9 +204,8 @@ template <class Kernels = fast_scan::Native>
     const std::uint64_t marks = non_digit_marks(word) & (high_bits - 0x80);
     std::uint64_t magnitude = 0;
     std::size_t length = 0;
-    if (marks != 0) [[likely]] {
-        // One to seven bytes, the usual entry of a short value: one word. (Marked likely so that
-        // this way runs without a jump; the longer way below takes one.)
+    if (marks != 0) {
+        // One to seven bytes, the usual entry of a short value: one word.
         length = bytes_before_mark(marks);
         if (length < least)
             return nullptr;

@@ -33,27 +33,16 @@ namespace console::fast_scan
 
 // A run of white space from `at` on, 16 bytes at a time while 16 lie before `end`: the first byte
 // that is not white space, or nullptr if it lies past them. A byte is white space if it is a blank
-// or lies 0 to 4 above a tab. The run nearly always ends at the first byte above the blank, found
-// in two steps from the load, on the dependency chain from one entry to the next; the exact test of
-// white space, beside it, off that chain, only checks that no other byte comes first.
+// or lies 0 to 4 above a tab.
 [[gnu::always_inline]] inline const char* skip_run_sse2(const char* at, const char* end)
 {
     for (; end - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        // 0x5f takes a byte from 0x21 up to 0x80 or more (the sum stops at 0xff).
-        const auto above_blank =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(bytes, _mm_set1_epi8(0x5f))));
         const __m128i from_tab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
         const __m128i blank = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
         const auto space = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, blank)));
         const unsigned not_space = ~space & 0xffff;
-        if (above_blank != 0) {
-            // A byte below the blank that is not white space (a control character) may come first.
-            if ((not_space & ~above_blank & (above_blank - 1)) != 0) [[unlikely]]
-                return at + std::countr_zero(not_space);
-            return at + std::countr_zero(above_blank);
-        }
         if (not_space != 0)
             return at + std::countr_zero(not_space);
     }

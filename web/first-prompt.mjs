@@ -1,11 +1,22 @@
 // Measures the time from navigation to the first prompt drawn on screen, in Debian's chromium
 // headless: node web/first-prompt.mjs URL RUNS [slow]. Each run is a new browser context, with an
-// empty cache; "slow" emulates a school network (1.6 Mbit/s each way, 150 ms latency) through
-// chromium's DevTools protocol. Prints one time in milliseconds a line. The time is read from
-// outside the page: when the terminal's rows first hold text (performance.now() from navigation
-// start), so any version of the page is measured alike.
+// empty cache; "slow" emulates a school network (1.6 Mbit/s each way, 150 ms latency). Prints one
+// time in milliseconds a line. The time is read from outside the page: when the terminal's rows
+// first hold text (performance.now() from navigation start), so any version of the page is
+// measured alike.
+//
+// The browser is driven over a bare DevTools pipe, asking of it no more than the run needs, so
+// that the measuring costs the page nothing a learner's browser does not do. A driver such as
+// Playwright costs it 10 to 40 ms: its network agent records where each request comes from, for
+// which chromium reads the page's whole script again at the first fetch, and its waiting compiles
+// its helpers in the page while it loads. Only the slow runs turn the network agent on, as the
+// emulation needs it.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import process from "node:process";
-import { chromium } from "playwright-core";
+import { setTimeout as sleep } from "node:timers/promises";
 import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
 
 const [url, runs = "10", network] = process.argv.slice(2);
@@ -15,44 +26,103 @@ const SLOW = {
   downloadThroughput: 1.6e6 / 8,
   uploadThroughput: 1.6e6 / 8,
 };
+const DEADLINE = 30_000; // ms for one load to show its prompt
 
-// Runs in the page.
-/* global document, MutationObserver */
-function watchFirstPrompt() {
-  new MutationObserver((changes, observer) => {
-    const rows = document.querySelector(".xterm-rows");
-    if (rows && rows.textContent.trim() !== "") {
-      globalThis.firstPromptDrawn = performance.now();
-      observer.disconnect();
+// Runs in the page, before its own scripts.
+const WATCH_FIRST_PROMPT = `new MutationObserver((changes, observer) => {
+  const rows = document.querySelector(".xterm-rows");
+  if (rows && rows.textContent.trim() !== "") {
+    globalThis.firstPromptDrawn = performance.now();
+    observer.disconnect();
+  }
+}).observe(document, { subtree: true, childList: true, characterData: true });`;
+
+// The DevTools protocol over the pipe of --remote-debugging-pipe: messages in JSON, each ended
+// by a NUL byte, commands on the browser's descriptor 3 and answers on its descriptor 4.
+function devtools(browser) {
+  const waiting = new Map();
+  let next = 1;
+  let pending = "";
+  browser.stdio[4].on("data", (chunk) => {
+    pending += chunk.toString();
+    let end;
+    while ((end = pending.indexOf("\0")) >= 0) {
+      const message = JSON.parse(pending.slice(0, end));
+      pending = pending.slice(end + 1);
+      const answer = waiting.get(message.id);
+      if (!answer) continue;
+      waiting.delete(message.id);
+      if (message.error)
+        answer.reject(new Error(`${answer.method}: ${message.error.message}`));
+      else answer.resolve(message.result);
     }
-  }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
+  return (method, params = {}, sessionId = undefined) =>
+    new Promise((resolve, reject) => {
+      const id = next++;
+      waiting.set(id, { resolve, reject, method });
+      browser.stdio[3].write(
+        JSON.stringify({ id, method, params, sessionId }) + "\0",
+      );
+    });
 }
 
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  headless: true,
-  timeout: 10_000,
-  args: CHROMIUM_ARGUMENTS,
-});
+const profile = mkdtempSync(join(tmpdir(), "first-prompt-"));
+const browser = spawn(
+  findChromium(),
+  [
+    ...CHROMIUM_ARGUMENTS,
+    "--no-sandbox",
+    "--remote-debugging-pipe",
+    `--user-data-dir=${profile}`,
+    "about:blank",
+  ],
+  // In a process group of its own, which goes whole at the end, helpers included.
+  { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"], detached: true },
+);
+const send = devtools(browser);
 try {
   for (let run = 0; run < Number(runs); run++) {
-    const context = await browser.newContext();
-    await context.addInitScript(watchFirstPrompt);
-    const page = await context.newPage();
-    if (network === "slow") {
-      const session = await context.newCDPSession(page);
-      await session.send("Network.enable");
-      await session.send("Network.emulateNetworkConditions", SLOW);
-    }
-    await page.goto(url);
-    const shown = await page.waitForFunction(
-      () => globalThis.firstPromptDrawn,
-      null,
-      { timeout: 30_000 },
+    const { browserContextId } = await send("Target.createBrowserContext");
+    const { targetId } = await send("Target.createTarget", {
+      url: "about:blank",
+      browserContextId,
+    });
+    const { sessionId } = await send("Target.attachToTarget", {
+      targetId,
+      flatten: true,
+    });
+    await send("Page.enable", {}, sessionId); // which the next command needs
+    await send(
+      "Page.addScriptToEvaluateOnNewDocument",
+      { source: WATCH_FIRST_PROMPT },
+      sessionId,
     );
-    console.log((await shown.jsonValue()).toFixed(1));
-    await context.close();
+    if (network === "slow") {
+      await send("Network.enable", {}, sessionId);
+      await send("Network.emulateNetworkConditions", SLOW, sessionId);
+    }
+    await send("Page.navigate", { url }, sessionId);
+    // Asked for every 50 ms: a read of one variable, which costs the page a few microseconds.
+    let drawn;
+    for (const started = Date.now(); drawn === undefined; await sleep(50)) {
+      if (Date.now() - started > DEADLINE)
+        throw new Error(`no prompt within ${DEADLINE} ms of loading ${url}`);
+      const { result } = await send(
+        "Runtime.evaluate",
+        { expression: "globalThis.firstPromptDrawn", returnByValue: true },
+        sessionId,
+      );
+      drawn = result.value;
+    }
+    console.log(drawn.toFixed(1));
+    await send("Target.disposeBrowserContext", { browserContextId });
   }
 } finally {
-  await browser.close();
+  if (browser.exitCode === null && browser.signalCode === null) {
+    const exited = new Promise((resolve) => browser.once("exit", resolve));
+    process.kill(-browser.pid, "SIGKILL");
+    await exited;
+  }
+  rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
 }

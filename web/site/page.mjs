@@ -43,6 +43,13 @@ function load(name, file = `${name}.wasm`) {
   return modules.get(file);
 }
 
+// A program that failed may come from a broken file, mended on the host since: its next start
+// fetches it again.
+function forget(name) {
+  for (const file of modules.keys())
+    if (file.startsWith(`${name}.`)) modules.delete(file);
+}
+
 // The program is fetched while the console is set up.
 const first = chosen();
 if (first.name) load(first.name).catch(() => {});
@@ -107,6 +114,7 @@ async function launch(name) {
     say(`${name} è stato interrotto con Ctrl-C. ${AGAIN}`);
   } else if (outcome.error) {
     view.end("errore");
+    forget(name);
     if (
       outcome.error instanceof ProgramError &&
       outcome.error.kind === "thread"

@@ -1482,6 +1482,26 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       }
     });
 
+  test("a program that failed as it started is fetched again by Ricomincia, once the host has it right", async () => {
+    host.faults.set("/programmi/somma_serie.wasm", {
+      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
+      type: "application/wasm",
+    });
+    try {
+      const page = await visit("somma_serie");
+      await statusSays(page, /errore inatteso/);
+      host.faults.clear();
+      await page.getByRole("button", { name: "Ricomincia" }).click();
+      await outputEndsWith(page, SERIE);
+      await type(page, "3\n");
+      await ended(page);
+      assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
+
   test("a program sent as application/octet-stream runs all the same", async () => {
     host.faults.set("/programmi/somma_cicli.wasm", {
       type: "application/octet-stream",

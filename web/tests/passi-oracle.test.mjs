@@ -57,23 +57,49 @@ function parseLocals(text) {
 }
 
 // The traced program's steps, as stops: the steps one after the other on one line make one stop
-// of gdb's (next runs to the next line), at the first of them, with the lines they cover.
+// of gdb's (next runs to the next line), at the first of them, with the lines they cover and the
+// steps it stands for.
 function tracedStops(steps, table) {
   const stops = [];
   for (const { step, values } of steps) {
     const { begin, end } = table.steps[step];
-    if (stops.at(-1)?.line === begin.line)
+    if (stops.at(-1)?.line === begin.line) {
       stops.at(-1).last = Math.max(stops.at(-1).last, end.line);
-    else stops.push({ line: begin.line, last: end.line, values });
+      stops.at(-1).steps.push(step);
+    } else
+      stops.push({ line: begin.line, last: end.line, values, steps: [step] });
   }
   return stops;
 }
 
-// gdb's stops, less the closing brace of main (its return's epilogue), which no step stands for.
+// gdb's stops, from its first in main to the end of the run, less a last stop at the closing
+// brace of main (its return's epilogue), which no step stands for. A run that ends inside a call
+// (at the end of the input) ends at that call's stop.
 function gdbStops(stops, table) {
-  return stops
-    .filter(({ line }) => line !== table.end)
-    .map(({ line, locals }) => ({ line, locals: parseLocals(locals) }));
+  const inMain = stops.at(-1)?.line === table.end ? stops.slice(0, -1) : stops;
+  return inMain.map(({ line, locals }) => ({
+    line,
+    locals: parseLocals(locals),
+  }));
+}
+
+// What gdb cannot tell apart but its stops still bound, for the steps of one stop: between two
+// stops the line's code runs once from its start, so no step comes twice; and gdb leaves the line
+// of a loop's test only through the test, to the body or past the loop, so there the test comes
+// last (a for's first part, or its last part, then its test).
+function checkStepsOfStop({ line, steps }, table, at) {
+  assert.equal(
+    new Set(steps).size,
+    steps.length,
+    `${at}, line ${line}: a step twice in one stop (steps ${steps})`,
+  );
+  for (const { test } of table.loops)
+    if (table.steps[test].begin.line === line)
+      assert.equal(
+        steps.at(-1),
+        test,
+        `${at}, line ${line}: the stop ends at step ${steps.at(-1)}, not at the loop's test (steps ${steps})`,
+      );
 }
 
 function run(program, input, folder) {
@@ -123,6 +149,7 @@ for (const [program, inputs] of Object.entries(INPUTS)) {
               theirs[i].line >= line && theirs[i].line <= last,
               `${at}: gdb at line ${theirs[i].line}, the step at ${line}-${last}`,
             );
+            checkStepsOfStop(mine[i], table, at);
             for (const [name, value] of Object.entries(mine[i].values))
               assert.equal(
                 value,
