@@ -16,6 +16,13 @@ import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
 import { startStaticServer } from "./serve.mjs";
 import { startServer } from "./server.mjs";
 
+// A phone held upright, with a touch screen.
+const PHONE = {
+  viewport: { width: 360, height: 740 },
+  hasTouch: true,
+  isMobile: true,
+};
+
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.NATIVE_PROGRAMS_DIR;
 if (!site || !native)
@@ -1044,11 +1051,7 @@ describe("the page", () => {
   });
 
   test("on a touch screen: Invio, Fine input and Interrompi, the help says so, and the keyboard stays", async () => {
-    const touch = await newContext({
-      viewport: { width: 360, height: 740 },
-      hasTouch: true,
-      isMobile: true,
-    });
+    const touch = await newContext(PHONE);
     const page = await open("fino_a_zero", { within: touch });
     const help = page.locator("#aiuto-console");
     assert.match(await help.innerText(), /«Invio» manda la riga/);
@@ -1245,11 +1248,7 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
   });
 
   test("a touch key leaves the focus in the terminal all along: the keyboard does not close", async () => {
-    const touch = await newContext({
-      viewport: { width: 360, height: 740 },
-      hasTouch: true,
-      isMobile: true,
-    });
+    const touch = await newContext(PHONE);
     const page = await open("fino_a_zero", { within: touch });
     await page.evaluate(() => {
       globalThis.terminalBlurs = 0;
@@ -1428,12 +1427,15 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     });
   }
 
+  // A WebAssembly module with nothing in it: it compiles, but has no program to start.
+  const EMPTY_MODULE = Buffer.from([
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,
+  ]);
   // A program that stops with an error: the page says so, in Italian, and keeps what it wrote.
   const failures = [
     {
       name: "fails as it starts",
-      // A WebAssembly module with nothing in it: it compiles, but has no program to start.
-      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
+      body: EMPTY_MODULE,
       shown: /^$/,
     },
     {
@@ -1484,7 +1486,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
 
   test("a program that failed as it started is fetched again by Ricomincia, once the host has it right", async () => {
     host.faults.set("/programmi/somma_serie.wasm", {
-      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
+      body: EMPTY_MODULE,
       type: "application/wasm",
     });
     try {
