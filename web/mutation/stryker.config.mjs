@@ -25,7 +25,10 @@ export default {
     : site.map((name) => `site/${name}.mjs`),
   concurrency: Number(process.env.MUTATION_CONCURRENCY ?? 9),
   timeoutFactor: 2,
-  timeoutMS: 30_000,
+  // A mutant's limit is twice the first run's time and this. Under load the whole set can take
+  // several times its first run, and a fault whose tests merely ran slowly would count as caught:
+  // MUTATION_TIMEOUT_MS raises it.
+  timeoutMS: Number(process.env.MUTATION_TIMEOUT_MS ?? 30_000),
   tempDirName: `../build/stryker-tmp/${report}`,
   cleanTempDir: true,
   reporters: ["clear-text", "progress", "json", "html"],

@@ -34,6 +34,7 @@ const ENTRIES = ["site/page.mjs", "site/worker.mjs", "site/passi.mjs"];
 
 const site = mkdtempSync(join(tmpdir(), "mutant-site-"));
 let status;
+let firstFailure = ""; // the TAP line of the first test that failed, for the log
 try {
   cpSync(built, site, { recursive: true });
   const mutant = process.env.__STRYKER_ACTIVE_MUTANT__;
@@ -55,11 +56,13 @@ try {
   if (bundled.status !== 0) throw new Error("esbuild failed");
   const started = Date.now();
   status = await browserTests(site);
-  // MUTATION_LOG, if set, gets a line for each mutant as its run ends, to be read during a run.
+  // MUTATION_LOG, if set, gets a line for each mutant as its run ends, to be read during a run,
+  // with the test that caught it: a test that has nothing to do with the fault may have failed
+  // for a reason of its own (a deadline missed on a loaded machine).
   if (process.env.MUTATION_LOG && mutant !== undefined)
     appendFileSync(
       process.env.MUTATION_LOG,
-      `${mutant} ${status ? "caught" : "survived"} ${Math.round((Date.now() - started) / 1000)} s\n`,
+      `${mutant} ${status ? "caught" : "survived"} ${Math.round((Date.now() - started) / 1000)} s${firstFailure ? ` by: ${firstFailure}` : ""}\n`,
     );
 } finally {
   rmSync(site, { recursive: true, force: true });
@@ -102,7 +105,9 @@ function browserTests(site) {
       pending += data;
       const lines = pending.split("\n");
       pending = lines.pop();
-      if (!failed && lines.some((line) => /^\s*not ok /.test(line))) {
+      const notOk = lines.find((line) => /^\s*not ok /.test(line));
+      if (notOk && !firstFailure) firstFailure = notOk.trim();
+      if (!failed && notOk) {
         failed = true;
         process.kill(-tests.pid, "SIGKILL");
       }

@@ -16,6 +16,13 @@ import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
 import { startStaticServer } from "./serve.mjs";
 import { startServer } from "./server.mjs";
 
+// A phone held upright, with a touch screen.
+const PHONE = {
+  viewport: { width: 360, height: 740 },
+  hasTouch: true,
+  isMobile: true,
+};
+
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.NATIVE_PROGRAMS_DIR;
 if (!site || !native)
@@ -783,6 +790,39 @@ describe("copy and paste", () => {
         await page.close();
       });
     }
+
+  describe("with text selected", () => {
+    // A triple click on the console's first row: the prompt selected.
+    async function selectPrompt(page) {
+      const row = await page.locator(".xterm-rows > div").first().boundingBox();
+      await page.mouse.click(row.x + 20, row.y + row.height / 2, {
+        clickCount: 3,
+      });
+    }
+
+    test("Ctrl-Shift-C copies too, and C, V and Ctrl-D typed then go to the program", async () => {
+      const page = await open("somma_serie", { within: clipboardContext });
+      await setClipboard(page, "");
+      await selectPrompt(page);
+      await page.keyboard.press("Control+Shift+C");
+      await page.waitForFunction(
+        async (text) => (await navigator.clipboard.readText()).includes(text),
+        SERIE.trim(),
+      );
+      assert.ok(await running(page));
+      // Letters and control keys typed with the prompt still selected are keys like any other.
+      await selectPrompt(page);
+      await type(page, "cv");
+      await screenMatches(page, new RegExp(`^${SERIE}cv$`));
+      await type(page, "\n");
+      await outputEndsWith(page, SERIE + SERIE);
+      await selectPrompt(page);
+      await page.keyboard.press("Control+D");
+      await ended(page);
+      assert.equal(await output(page), nativeOutput("somma_serie", "cv\n"));
+      await page.close();
+    });
+  });
 });
 
 describe("typed-ahead input", () => {
@@ -1270,11 +1310,7 @@ describe("the page", () => {
   });
 
   test("on a touch screen: Invio, Fine input and Interrompi, the help says so, and the keyboard stays", async () => {
-    const touch = await newContext({
-      viewport: { width: 360, height: 740 },
-      hasTouch: true,
-      isMobile: true,
-    });
+    const touch = await newContext(PHONE);
     const page = await open("fino_a_zero", { within: touch });
     const help = page.locator("#aiuto-console");
     assert.match(await help.innerText(), /«Invio» manda la riga/);
@@ -1353,6 +1389,201 @@ describe("the page", () => {
       await page.close();
     });
   }
+});
+
+describe("the console for a screen reader, a touch screen and the eye", () => {
+  const screenReaderSwitch = (page) =>
+    page.getByLabel("Modalità lettore di schermo");
+
+  test("with the switch off, each announcement is the new output alone, as the program wrote it", async () => {
+    const page = await open("ricerca_zero");
+    const announced = (text) =>
+      page.waitForFunction(
+        (said) => document.getElementById("annunci").textContent === said,
+        text,
+      );
+    await announced(SIZE.trim());
+    await dialogue(page, ["2"]);
+    await announced(VALUE.trim());
+    await page.close();
+  });
+
+  test("with the switch off, a long answer is announced by its end, at most 2000 characters", async () => {
+    const page = await open("somma_successione");
+    await outputEndsWith(page, SIZE);
+    // Sixty prompts for sixty values, the sum and the pause: some 2400 characters at once.
+    const values = Array.from({ length: 60 }, (_, i) => `${i + 1}`);
+    await paste(page, ["60", ...values].join("\n") + "\n");
+    await page.waitForFunction(
+      (pause) => document.getElementById("annunci").textContent.endsWith(pause),
+      PAUSE.trim(),
+    );
+    const heard = await page.locator("#annunci").textContent();
+    assert.ok(heard.length <= 2000, `${heard.length} characters`);
+    assert.match(heard, /La SOMMA dei valori della SUCCESSIONE e': 1830\n/);
+    await page.keyboard.press("Enter");
+    await ended(page);
+    await page.close();
+  });
+
+  test("with the switch on, the terminal's rows speak and nothing is announced twice", async () => {
+    const page = await open("ricerca_zero");
+    await outputEndsWith(page, SIZE);
+    await screenReaderSwitch(page).check();
+    // Every text the page's own announcements take from here on.
+    await page.evaluate(() => {
+      globalThis.announcedSince = [];
+      const region = document.getElementById("annunci");
+      new MutationObserver(() =>
+        globalThis.announcedSince.push(region.textContent),
+      ).observe(region, {
+        childList: true,
+        characterData: true,
+        subtree: true,
+      });
+    });
+    await page.locator(".xterm-helper-textarea").focus();
+    await dialogue(page, ["2", "5"]);
+    await outputEndsWith(page, VALUE + VALUE);
+    // Switched off again: the next output is announced, and it alone.
+    await screenReaderSwitch(page).uncheck();
+    await page.locator(".xterm-helper-textarea").focus();
+    await type(page, "0\n");
+    await page.waitForFunction(
+      (pause) => document.getElementById("annunci").textContent.endsWith(pause),
+      PAUSE.trim(),
+    );
+    const announced = await page.evaluate(() => globalThis.announcedSince);
+    assert.ok(
+      announced.every((text) => !text.includes(VALUE.trim())),
+      announced.join("\n"),
+    );
+    await page.keyboard.press("Enter");
+    await ended(page);
+    await page.close();
+  });
+
+  test("with the switch on, too much output at once is said to be so, in Italian", async () => {
+    const own = await newContext();
+    const page = await open("somma_successione", { within: own });
+    await screenReaderSwitch(page).check();
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, SIZE);
+    const values = Array.from({ length: 30 }, (_, i) => `${i + 1}`);
+    await paste(page, ["30", ...values].join("\n") + "\n");
+    await page.waitForFunction(() =>
+      document
+        .querySelector(".xterm .live-region")
+        ?.textContent.endsWith(
+          "Troppo testo da leggere: andare alla console per leggerlo",
+        ),
+    );
+    await own.close();
+  });
+
+  test("in a browser that keeps no site data, the switch starts off and still works", async () => {
+    const page = await context.newPage();
+    await page.addInitScript(() =>
+      Object.defineProperty(globalThis, "localStorage", {
+        get() {
+          throw new DOMException("site data blocked", "SecurityError");
+        },
+      }),
+    );
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error));
+    await page.goto(`${base}#somma_serie`);
+    await outputEndsWith(page, SERIE);
+    assert.ok(!(await screenReaderSwitch(page).isChecked()));
+    assert.equal(await page.locator(".xterm-accessibility-tree").count(), 0);
+    await screenReaderSwitch(page).check();
+    await page.waitForFunction(() =>
+      document
+        .querySelector(".xterm-accessibility-tree")
+        ?.textContent.includes("Inserisci la dimensione"),
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("a touch key leaves the focus in the terminal all along: the keyboard does not close", async () => {
+    const touch = await newContext(PHONE);
+    const page = await open("fino_a_zero", { within: touch });
+    await page.evaluate(() => {
+      globalThis.terminalBlurs = 0;
+      document
+        .querySelector(".xterm-helper-textarea")
+        .addEventListener("blur", () => globalThis.terminalBlurs++);
+    });
+    await type(page, "5");
+    await page.getByRole("button", { name: "Invio" }).tap();
+    await outputEndsWith(page, NEXT + NEXT);
+    assert.equal(await page.evaluate(() => globalThis.terminalBlurs), 0);
+    await touch.close();
+  });
+
+  test("each line of output starts at the first column, as at a terminal", async () => {
+    const page = await open("somma_cicli");
+    await ended(page);
+    assert.equal(await screen(page), nativeOutput("somma_cicli", "").trimEnd());
+    await page.close();
+  });
+
+  test("after each resize the terminal is as wide as the console: nothing cut off, no room left", async () => {
+    const page = await open("somma_serie");
+    // The terminal's drawn width against the console's: short of it by the scrollbar and less
+    // than a cell, under three cells.
+    const fitted = ({ room, drawn, cell }) =>
+      drawn <= room && drawn > room - 3 * cell;
+    const fits = () =>
+      page.evaluate(() => {
+        const box = document.getElementById("console");
+        const style = getComputedStyle(box);
+        const room =
+          box.clientWidth -
+          parseFloat(style.paddingLeft) -
+          parseFloat(style.paddingRight);
+        const drawn = document
+          .querySelector(".xterm-screen")
+          .getBoundingClientRect().width;
+        const measure = document.querySelector(".xterm-char-measure-element");
+        const cell =
+          measure.getBoundingClientRect().width / measure.textContent.length;
+        return { room, drawn, cell };
+      });
+    for (const [width, height] of [
+      [360, 740],
+      [1366, 800],
+      [740, 360],
+    ]) {
+      await page.setViewportSize({ width, height });
+      const deadline = Date.now() + DEADLINE;
+      let size = await fits();
+      while (!fitted(size) && Date.now() < deadline) {
+        await rows(page);
+        size = await fits();
+      }
+      assert.ok(fitted(size), `at ${width} px: ${JSON.stringify(size)}`);
+    }
+    await type(page, "3\n");
+    await endsAsNative(page, "somma_serie", "3\n");
+    await page.close();
+  });
+
+  test("the cursor blinks while a program runs, after Ricomincia too", async () => {
+    const page = await open("somma_serie");
+    const blinking = page.locator(
+      ".xterm-rows .xterm-cursor.xterm-cursor-blink",
+    );
+    await blinking.waitFor({ state: "attached" });
+    await type(page, "2\n");
+    await ended(page);
+    await blinking.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, SERIE);
+    await blinking.waitFor({ state: "attached" });
+    await page.close();
+  });
 });
 
 describe("a host that misbehaves: each failure is said, in Italian, and a retry works", () => {
@@ -1455,33 +1686,66 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     });
   }
 
-  test("a program that fails as it starts: the page says so, in Italian", async () => {
-    // A WebAssembly module with nothing in it: it compiles, but has no program to start.
-    host.faults.set("/programmi/somma_serie.wasm", {
-      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
-      type: "application/wasm",
+  // A WebAssembly module with nothing in it: it compiles, but has no program to start.
+  const EMPTY_MODULE = Buffer.from([
+    0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,
+  ]);
+  // A program that stops with an error: the page says so, in Italian, and keeps what it wrote.
+  const failures = [
+    {
+      name: "fails as it starts",
+      body: EMPTY_MODULE,
+      shown: /^$/,
+    },
+    {
+      name: "traps as it runs, after a line of output",
+      // As wasm-as assembles this:
+      //   (module
+      //     (import "wasi_snapshot_preview1" "fd_write" (func $fd_write (param i32 i32 i32 i32) (result i32)))
+      //     (memory (export "memory") 1)
+      //     (data (i32.const 16) "\18\00\00\00\05\00\00\00ciao\n")
+      //     (global (export "suspended_stack") i32 (i32.const 1024))
+      //     (global (export "suspended_stack_size") i32 (i32.const 2048))
+      //     (func (export "asyncify_get_state") (result i32) (i32.const 0))
+      //     (func (export "_start")
+      //       (drop (call $fd_write (i32.const 1) (i32.const 16) (i32.const 1) (i32.const 8)))
+      //       (unreachable)))
+      body: Buffer.from(
+        "AGFzbQEAAAABEANgBH9/f38Bf2AAAX9gAAACIwEWd2FzaV9zbmFwc2hvdF9wcmV2aWV3MQhmZF93cml0ZQAAAwMCAQIFAwEAAQYNAn8AQYAIC38AQYAQCwdRBQZtZW1vcnkCAA9zdXNwZW5kZWRfc3RhY2sDABRzdXNwZW5kZWRfc3RhY2tfc2l6ZQMBEmFzeW5jaWZ5X2dldF9zdGF0ZQABBl9zdGFydAACChUCBABBAAsOAEEBQRBBAUEIEAAaAAsLEwEAQRALDRgAAAAFAAAAY2lhbwo=",
+        "base64",
+      ),
+      shown: /^ciao$/,
+    },
+  ];
+  for (const { name, body, shown } of failures)
+    test(`a program that ${name}: the page says it stopped for an error, in Italian`, async () => {
+      host.faults.set("/programmi/somma_serie.wasm", {
+        body,
+        type: "application/wasm",
+      });
+      try {
+        const page = await visit("somma_serie");
+        // (A normal end too, which must not be said.)
+        await statusSays(page, /errore inatteso|è terminato/);
+        assert.equal(
+          await status(page),
+          "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
+        );
+        assert.equal(
+          await page.locator("#console").getAttribute("data-stato"),
+          "errore",
+        );
+        assert.ok(await page.locator("#ricomincia").isEnabled());
+        await screenMatches(page, shown);
+        await page.close();
+      } finally {
+        host.faults.clear();
+      }
     });
-    try {
-      const page = await visit("somma_serie");
-      await statusSays(page, /errore inatteso/);
-      assert.equal(
-        await status(page),
-        "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
-      );
-      assert.equal(
-        await page.locator("#console").getAttribute("data-stato"),
-        "errore",
-      );
-      assert.ok(await page.locator("#ricomincia").isEnabled());
-      await page.close();
-    } finally {
-      host.faults.clear();
-    }
-  });
 
   test("a program that failed as it started is fetched again by Ricomincia, once the host has it right", async () => {
     host.faults.set("/programmi/somma_serie.wasm", {
-      body: Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]),
+      body: EMPTY_MODULE,
       type: "application/wasm",
     });
     try {
