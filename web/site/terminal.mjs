@@ -9,8 +9,8 @@
 // The owned line is the screen's last line: what stands on it before the line being typed (the
 // question, "the tail") and the line itself. The terminal does not re-wrap the line its cursor is
 // on when its width changes, so the discipline erases the owned line before a resize and draws it
-// again after (beforeResize, afterResize); it likewise keeps the line being typed after output
-// that comes while it is typed.
+// again after (beforeResize, afterResize), taking the keys and output that come in between after
+// it; it likewise keeps the line being typed after output that comes while it is typed.
 
 const encoder = new TextEncoder();
 
@@ -71,6 +71,7 @@ export class LineDiscipline {
     this.wrapPending = false; // the cursor past the last column, as after writing it
     this.held = ""; // the start of an escape sequence, which the next event completes
     this.quiet = false; // during a resize: the screen is drawn again after it
+    this.deferred = []; // the keys and output that came during a resize, taken after it
     this.out = []; // what this event writes
     this.history = [];
     this.recalled = 0; // the line of the history that Up and Down stand at
@@ -85,6 +86,7 @@ export class LineDiscipline {
     this.line = [];
     this.cursor = 0;
     this.held = "";
+    this.deferred = [];
     this.history = [];
     this.recalled = 0;
     this.received = [];
@@ -189,6 +191,10 @@ export class LineDiscipline {
 
   // The program's output, as text: it goes before the line being typed, which follows it.
   output(text) {
+    if (this.quiet) {
+      this.deferred.push(() => this.output(text));
+      return;
+    }
     if (this.line.length === 0) {
       this.out.push(text);
       this.settle(text);
@@ -225,6 +231,9 @@ export class LineDiscipline {
     this.put(this.tail + this.line.map(shown).join(""));
     this.moveTo(this.cursorCell());
     this.flush();
+    // What came meanwhile, in order; then a reader of the pause's key tries again.
+    for (const event of this.deferred.splice(0)) event();
+    this.wake();
   }
 
   // Writes text after the line, which then belongs to the tail (an echo such as ^C).
@@ -242,6 +251,10 @@ export class LineDiscipline {
   // The keys of one event: a key press, or a whole paste.
   input(data) {
     if (this.mode === "off") return;
+    if (this.quiet) {
+      this.deferred.push(() => this.input(data));
+      return;
+    }
     data = this.held + data;
     this.held = "";
     const rest = unfinished.exec(data);
@@ -397,6 +410,10 @@ export class LineDiscipline {
 
   // The line being typed is forgotten too; it stays on screen.
   discardTypedAhead() {
+    if (this.quiet) {
+      this.deferred.push(() => this.discardTypedAhead());
+      return;
+    }
     this.echoAfterLine("");
     this.flush();
     this.held = "";
@@ -409,6 +426,7 @@ export class LineDiscipline {
       this.mode = "line";
       return true;
     }
+    if (this.quiet) return false; // the one-key mode starts after the resize's keys
     if (this.mode !== "key") {
       this.discardTypedAhead();
       this.mode = "key";

@@ -140,6 +140,18 @@ async function rows(page) {
     );
   });
 }
+// The terminal's width in cells, as drawn (a cell measures a little wider than drawn: rounded).
+function columns(page) {
+  return page.evaluate(() => {
+    const measure = document.querySelector(".xterm-char-measure-element");
+    const cell =
+      measure.getBoundingClientRect().width / measure.textContent.length;
+    const width = document
+      .querySelector(".xterm-screen")
+      .getBoundingClientRect().width;
+    return Math.round(width / cell);
+  });
+}
 async function screen(page) {
   return (await rows(page)).join("\n").replace(/\n+$/, "");
 }
@@ -467,6 +479,144 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
     });
   }
 
+  // Where the owned line is other than one question and the line typed: the screen reads the
+  // same after a rotation, each thing on it once, only its rows broken elsewhere.
+  const owned = [
+    {
+      name: "the program ended, after the pause's line break",
+      program: "fino_a_zero",
+      async until(page) {
+        await dialogue(page, ["0"]);
+        await outputEndsWith(page, PAUSE);
+        await page.keyboard.press("q");
+        await ended(page);
+      },
+    },
+    {
+      name: "the program interrupted by Ctrl-C after a line of keys",
+      program: "somma_serie",
+      async until(page) {
+        await type(page, "12");
+        await page.keyboard.press("Control+C");
+        await ended(page);
+      },
+    },
+    {
+      name: "the questions that answers typed ahead have left on one line",
+      program: "somma_successione",
+      async until(page) {
+        await paste(page, "4\n5\n6\n");
+        await page.waitForFunction(
+          () => globalThis.testRecord.output.split("un valore").length === 4,
+        );
+      },
+    },
+  ];
+  for (const { name, program, until } of owned)
+    test(`${name}: turned sideways and back, the screen reads the same`, async () => {
+      const page = await open(program, { width: 360 });
+      await page.setViewportSize({ width: 360, height: 740 });
+      await until(page);
+      const text = async () => (await rows(page)).join("").replace(/\s/g, "");
+      const before = await text();
+      for (const [width, height] of [
+        [740, 360],
+        [360, 740],
+      ]) {
+        const across = await columns(page);
+        await page.setViewportSize({ width, height });
+        // Until the terminal has the new width and has drawn the screen again.
+        const deadline = Date.now() + DEADLINE;
+        let after;
+        while (Date.now() < deadline) {
+          after = await text();
+          if ((await columns(page)) !== across && after === before) break;
+        }
+        assert.equal(after, before, `at ${width} px`);
+      }
+      await page.close();
+    });
+
+  test("a rotation while the program computes, after Enter: its output follows the line at once", async () => {
+    const page = await open("somma_serie", { width: 360 });
+    await page.setViewportSize({ width: 360, height: 740 });
+    // Seconds of loops, during which the owned line is empty.
+    await type(page, "2147483647\n");
+    await page.setViewportSize({ width: 740, height: 360 });
+    await ended(page);
+    assert.match(
+      await screenMatches(page, /CICLO RIPETI/),
+      /^Inserisci la dimensione della serie: 2147483647\nCICLO PER/,
+    );
+    await page.close();
+  });
+
+  test("a line typed while the terminal changes its width is shown, and its answer after it", async () => {
+    const page = await open("somma_serie");
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const container = document.getElementById("console");
+          let sizes = 0;
+          // Called after the page's own observer, in the same turn: the terminal has erased its
+          // line at the old width and has yet to draw it at the new one.
+          new ResizeObserver((_, observer) => {
+            if (++sizes === 1) {
+              container.style.width = "400px";
+              return;
+            }
+            observer.disconnect();
+            const data = new DataTransfer();
+            data.setData("text/plain", "12\n");
+            document.querySelector(".xterm-helper-textarea").dispatchEvent(
+              new ClipboardEvent("paste", {
+                clipboardData: data,
+                bubbles: true,
+              }),
+            );
+            resolve();
+          }).observe(container);
+        }),
+    );
+    await ended(page);
+    const piped = nativeOutput("somma_serie", "12\n");
+    const expected = (SERIE + "12" + piped.slice(SERIE.length)).replace(
+      /\s/g,
+      "",
+    );
+    const deadline = Date.now() + DEADLINE;
+    let shown;
+    while (Date.now() < deadline) {
+      shown = (await rows(page)).join("").replace(/\s/g, "");
+      if (shown === expected) break;
+    }
+    assert.equal(shown, expected);
+    await page.close();
+  });
+
+  test("output that comes while a long line is typed ahead leaves nothing of it under the output", async () => {
+    const page = await open("somma_serie");
+    const typed = "1".repeat(200);
+    await type(page, "2147483647\n");
+    await paste(page, typed);
+    await ended(page);
+    const piped = nativeOutput("somma_serie", "2147483647\n");
+    const expected = (
+      SERIE +
+      "2147483647" +
+      piped.slice(SERIE.length) +
+      typed
+    ).replace(/\s/g, "");
+    const deadline = Date.now() + DEADLINE;
+    let shown;
+    while (Date.now() < deadline) {
+      shown = (await rows(page)).join("").replace(/\s/g, "");
+      if (shown === expected) break;
+    }
+    assert.equal(shown, expected);
+    await page.close();
+  });
+
   test("output that comes while a line is typed ahead goes before it", async () => {
     const page = await open("somma_serie");
     await type(page, "2147483647\n12");
@@ -478,6 +628,95 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
     );
     await page.close();
   });
+});
+
+describe("a line that ends at the last column, on the screen's last row", () => {
+  const VALUE_PROMPT = "Inserire un valore della SUCCESSIONE: ";
+  // Keys typed once the line, ending in 7, fills its last row; how the line then ends, and the
+  // screen's last row, past the last column.
+  const edits = [
+    { keys: "{ArrowLeft}{End}8", end: "78", past: "8" },
+    { keys: "{Home}{End}8", end: "78", past: "8" },
+    { keys: "{Backspace}7{ArrowLeft}{ArrowRight}8", end: "78", past: "8" },
+    { keys: "8{ArrowLeft}9", end: "798", past: "98" },
+    // Ctrl-D hands the line over, which then stands before the cursor as the question does.
+    { keys: "{Control+D}{ArrowLeft}8", end: "78", past: "8" },
+  ];
+  for (const width of WIDTHS)
+    test(`at ${width} px, the key typed past the last column starts the next row`, async () => {
+      const page = await open("somma_successione", { width });
+      // Enough answers for the questions to reach the screen's last row, where a cursor moved
+      // down stays put.
+      await dialogue(page, ["99", ...Array(50).fill("1")]);
+      const asked = (count) =>
+        page.waitForFunction(
+          ([prompt, count]) =>
+            globalThis.testRecord.output.split(prompt).length === count + 1,
+          [VALUE_PROMPT, count],
+        );
+      await asked(51);
+      const across = await columns(page);
+      const lines = [];
+      for (const [i, { keys, end, past }] of edits.entries()) {
+        // Zeros, then a 7: the question and the line fill their last row exactly.
+        const fill = across - (VALUE_PROMPT.length % across);
+        const typed = "0".repeat(fill - 1) + "7";
+        await type(page, typed + keys);
+        lines.push(typed.slice(0, -1) + end);
+        const shown = VALUE_PROMPT + lines.at(-1);
+        const deadline = Date.now() + DEADLINE;
+        let drawn;
+        while (Date.now() < deadline) {
+          drawn = await rows(page);
+          if (drawn.join("").endsWith(shown)) break;
+        }
+        const where = `after ${typed}${keys}:\n${drawn.join("\n")}`;
+        assert.ok(drawn.join("").endsWith(shown), where);
+        // The line is on the screen's last row, alone on it: the keys past the last column.
+        assert.equal(drawn.at(-1), past, where);
+        await type(page, "\n");
+        await asked(52 + i);
+      }
+      const answers = ["99", ...Array(50).fill("1"), ...lines];
+      const written = await output(page);
+      const piped = nativeOutput(
+        "somma_successione",
+        answers.join("\n") + "\n",
+      );
+      assert.equal(written, piped.slice(0, written.length));
+      await page.close();
+    });
+});
+
+describe("a key that ends the line with the cursor inside it", () => {
+  // Longer than a row at each width, so that the cursor, at the line's start, is a row above
+  // its end.
+  const typed = "1".repeat(80);
+  // The rows that the text fills at this width, as rows() reads them.
+  const wrapped = (text, across) =>
+    text.match(new RegExp(`.{1,${across}}`, "g")).map((row) => row.trimEnd());
+  // Each key, and the lines then on screen: the line whole, what comes after it after its end.
+  const keys = [
+    { key: "Enter", lines: [SERIE + typed, SERIE] },
+    { key: "Control+C", lines: [SERIE + typed + "^C"] },
+  ];
+  for (const width of WIDTHS)
+    for (const { key, lines } of keys)
+      test(`at ${width} px, ${key} after Home writes after the whole line`, async () => {
+        const page = await open("somma_serie", { width });
+        await type(page, typed + "{Home}");
+        await page.keyboard.press(key);
+        const across = await columns(page);
+        const expected = lines.flatMap((line) => wrapped(line, across));
+        const deadline = Date.now() + DEADLINE;
+        let shown;
+        while (Date.now() < deadline) {
+          shown = (await screen(page)).split("\n");
+          if (shown.at(-1) === expected.at(-1)) break;
+        }
+        assert.deepEqual(shown, expected);
+        await page.close();
+      });
 });
 
 describe("copy and paste", () => {
@@ -866,6 +1105,26 @@ describe("the page", () => {
     await page.locator(".xterm-helper-textarea").focus();
     await type(page, "1\n");
     await endsAsNative(page, "somma_serie", "1\n");
+    await page.close();
+  });
+
+  test("a line typed at once after Ricomincia, while the program ended with Ctrl-C was reading, goes to the new run", async () => {
+    const page = await open("somma_serie");
+    await page.keyboard.press("Control+C");
+    await ended(page);
+    // The click and the paste in one turn: the line comes before the new run's first read.
+    await page.evaluate(() => {
+      document.getElementById("ricomincia").click();
+      const data = new DataTransfer();
+      data.setData("text/plain", "3\n");
+      document
+        .querySelector(".xterm-helper-textarea")
+        .dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true }),
+        );
+    });
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
     await page.close();
   });
 
@@ -1614,6 +1873,25 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         host.faults.clear();
       }
     });
+
+  test("keys that move the cursor while a slow program loads: its first question is on the first row", async () => {
+    host.faults.set("/programmi/somma_serie.wasm", { delay: 1500 });
+    try {
+      const page = await visit("somma_serie");
+      await page.waitForFunction(
+        () =>
+          document.getElementById("console").dataset.stato ===
+            "in-esecuzione" && globalThis.testRecord.output === "",
+      );
+      await page.locator(".xterm-helper-textarea").focus();
+      await type(page, "{ArrowLeft}{Home}{ArrowUp}");
+      await outputEndsWith(page, SERIE);
+      await screenMatches(page, new RegExp(`^${SERIE.trimEnd()}$`));
+      await page.close();
+    } finally {
+      host.faults.clear();
+    }
+  });
 
   test("every file slow (400 ms each): the page starts all the same", async () => {
     for (const file of [
