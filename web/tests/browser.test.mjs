@@ -366,6 +366,53 @@ describe("the line being typed, edited as at a Windows console", () => {
     await page.close();
   });
 
+  // The other forms of the editing keys (the cursor keys' application mode, other terminals'
+  // Home and End), pasted as such a terminal would send them, edit the line as the usual ones do;
+  // a key's sequence ends at its final byte, and what follows it is typed.
+  const otherForms = [
+    { pieces: ["1\x1b", "[D2\n"], line: "21" },
+    { pieces: ["1\x1bO", "D2\n"], line: "21" },
+    { pieces: ["12\x1b[D\x1b[D\x1bOC3\n"], line: "132" },
+    { pieces: ["12\x1bOH3\n"], line: "312" },
+    { pieces: ["12\x1b[1~3\n"], line: "312" },
+    { pieces: ["12\x1b[7~3\n"], line: "312" },
+    { pieces: ["12\x1b[H\x1bOF3\n"], line: "123" },
+    { pieces: ["12\x1b[H\x1b[4~3\n"], line: "123" },
+    { pieces: ["12\x1b[H\x1b[8~3\n"], line: "123" },
+    // A bad entry, and the question again.
+    { pieces: ["1\x1b[Dx\n"], line: "x1", again: "2" },
+  ];
+  for (const { pieces, line, again } of otherForms) {
+    const shown = JSON.stringify(pieces.join(" | "));
+    test(`${shown} pasted sends ${line}`, async () => {
+      const page = await open("somma_serie");
+      for (const piece of pieces) await paste(page, piece);
+      if (again) {
+        await promptAfter(page, SERIE.length);
+        await type(page, again + "\n");
+      }
+      await ended(page);
+      const sent = line + "\n" + (again ? again + "\n" : "");
+      assert.equal(await output(page), nativeOutput("somma_serie", sent));
+      await page.close();
+    });
+  }
+  const recalls = [
+    { pasted: "\x1bOA\n", line: "5" },
+    { pasted: "9\x1b[A\x1bOB4\n", line: "4" },
+  ];
+  for (const { pasted, line } of recalls)
+    test(`${JSON.stringify(pasted)} pasted after 5 sends ${line}`, async () => {
+      const page = await open("fino_a_zero");
+      await dialogue(page, ["5"]);
+      await promptAfter(page, NEXT.length);
+      await paste(page, pasted);
+      await promptAfter(page, NEXT.length * 2);
+      await type(page, "0\n");
+      await endsAsNative(page, "fino_a_zero", `5\n${line}\n0\n`);
+      await page.close();
+    });
+
   const endsOfInput = [
     { name: "Ctrl-D at the start of a line", keys: ["Control+D"] },
     { name: "Ctrl-Z, then Enter", keys: ["Control+Z", "Enter"] },
