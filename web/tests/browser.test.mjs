@@ -156,15 +156,33 @@ async function screen(page) {
   return (await rows(page)).join("\n").replace(/\n+$/, "");
 }
 // Waits until the screen matches `pattern`.
-async function screenMatches(page, pattern) {
+// Reads again until done(value) holds or the deadline has passed; returns the last value read.
+async function readUntil(read, done) {
   const deadline = Date.now() + DEADLINE;
-  let shown;
-  while (Date.now() < deadline) {
-    shown = await screen(page);
-    if (pattern.test(shown)) return shown;
-  }
+  let value;
+  do value = await read();
+  while (!done(value) && Date.now() < deadline);
+  return value;
+}
+
+async function screenMatches(page, pattern) {
+  const shown = await readUntil(
+    () => screen(page),
+    (text) => pattern.test(text),
+  );
+  if (pattern.test(shown)) return shown;
   assert.fail(`the screen never matched ${pattern}:\n${shown}`);
 }
+
+// The screen's rows joined without blanks, where a row breaks making no difference; and that,
+// once it reads `expected` (or at the deadline).
+const withoutBlanks = async (page) =>
+  (await rows(page)).join("").replace(/\s/g, "");
+const screenWithoutBlanks = (page, expected) =>
+  readUntil(
+    () => withoutBlanks(page),
+    (shown) => shown === expected,
+  );
 
 // Waits until the program's output ends with `text`.
 async function outputEndsWith(page, text) {
@@ -564,8 +582,7 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
       const page = await open(program, { width: 360 });
       await page.setViewportSize({ width: 360, height: 740 });
       await until(page);
-      const text = async () => (await rows(page)).join("").replace(/\s/g, "");
-      const before = await text();
+      const before = await withoutBlanks(page);
       for (const [width, height] of [
         [740, 360],
         [360, 740],
@@ -573,13 +590,14 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
         const across = await columns(page);
         await page.setViewportSize({ width, height });
         // Until the terminal has the new width and has drawn the screen again.
-        const deadline = Date.now() + DEADLINE;
-        let after;
-        while (Date.now() < deadline) {
-          after = await text();
-          if ((await columns(page)) !== across && after === before) break;
-        }
-        assert.equal(after, before, `at ${width} px`);
+        const after = await readUntil(
+          async () => ({
+            text: await withoutBlanks(page),
+            across: await columns(page),
+          }),
+          (now) => now.across !== across && now.text === before,
+        );
+        assert.equal(after.text, before, `at ${width} px`);
       }
       await page.close();
     });
@@ -631,13 +649,7 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
       /\s/g,
       "",
     );
-    const deadline = Date.now() + DEADLINE;
-    let shown;
-    while (Date.now() < deadline) {
-      shown = (await rows(page)).join("").replace(/\s/g, "");
-      if (shown === expected) break;
-    }
-    assert.equal(shown, expected);
+    assert.equal(await screenWithoutBlanks(page, expected), expected);
     await page.close();
   });
 
@@ -654,13 +666,7 @@ describe("a resize or a rotation keeps the question and the line typed whole", (
       piped.slice(SERIE.length) +
       typed
     ).replace(/\s/g, "");
-    const deadline = Date.now() + DEADLINE;
-    let shown;
-    while (Date.now() < deadline) {
-      shown = (await rows(page)).join("").replace(/\s/g, "");
-      if (shown === expected) break;
-    }
-    assert.equal(shown, expected);
+    assert.equal(await screenWithoutBlanks(page, expected), expected);
     await page.close();
   });
 
@@ -711,12 +717,10 @@ describe("a line that ends at the last column, on the screen's last row", () => 
         await type(page, typed + keys);
         lines.push(typed.slice(0, -1) + end);
         const shown = VALUE_PROMPT + lines.at(-1);
-        const deadline = Date.now() + DEADLINE;
-        let drawn;
-        while (Date.now() < deadline) {
-          drawn = await rows(page);
-          if (drawn.join("").endsWith(shown)) break;
-        }
+        const drawn = await readUntil(
+          () => rows(page),
+          (now) => now.join("").endsWith(shown),
+        );
         const where = `after ${typed}${keys}:\n${drawn.join("\n")}`;
         assert.ok(drawn.join("").endsWith(shown), where);
         // The line is on the screen's last row, alone on it: the keys past the last column.
@@ -755,12 +759,10 @@ describe("a key that ends the line with the cursor inside it", () => {
         await page.keyboard.press(key);
         const across = await columns(page);
         const expected = lines.flatMap((line) => wrapped(line, across));
-        const deadline = Date.now() + DEADLINE;
-        let shown;
-        while (Date.now() < deadline) {
-          shown = (await screen(page)).split("\n");
-          if (shown.at(-1) === expected.at(-1)) break;
-        }
+        const shown = await readUntil(
+          async () => (await screen(page)).split("\n"),
+          (now) => now.at(-1) === expected.at(-1),
+        );
         assert.deepEqual(shown, expected);
         await page.close();
       });
