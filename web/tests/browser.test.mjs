@@ -1932,6 +1932,9 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
           document.getElementById("console").dataset.stato ===
             "in-esecuzione" && globalThis.testRecord.output === "",
       );
+      // The terminal is there before the program: it takes keys while the program comes.
+      await page.locator(".xterm-helper-textarea").waitFor({ timeout: 1000 });
+      assert.equal(await output(page), "");
       await page.locator(".xterm-helper-textarea").focus();
       await type(page, "{ArrowLeft}{Home}{ArrowUp}");
       await outputEndsWith(page, SERIE);
