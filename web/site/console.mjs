@@ -30,16 +30,23 @@ function remember(on) {
 }
 
 // Output announced a moment after it has come, in one piece: a prompt, a result, the pause.
+// forget(): what has not been announced yet belongs to a program that is gone.
 function announcer(region) {
   let pending = "";
   let timer = 0;
-  return (text) => {
-    pending = (pending + text).slice(-ANNOUNCED_SIZE);
-    clearTimeout(timer);
-    timer = setTimeout(() => {
-      region.textContent = pending.trim();
+  return {
+    announce(text) {
+      pending = (pending + text).slice(-ANNOUNCED_SIZE);
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        region.textContent = pending.trim();
+        pending = "";
+      }, 150);
+    },
+    forget() {
+      clearTimeout(timer);
       pending = "";
-    }, 150);
+    },
   };
 }
 
@@ -134,7 +141,7 @@ export function createConsole(elements, { onInterrupt }) {
     return true;
   });
 
-  const announce = announcer(announcements);
+  const liveRegion = announcer(announcements);
   screenReader.addEventListener("change", () => {
     terminal.options.screenReaderMode = screenReader.checked;
     remember(screenReader.checked);
@@ -157,11 +164,12 @@ export function createConsole(elements, { onInterrupt }) {
     show(bytes) {
       const text = decoder.decode(bytes, { stream: true });
       discipline.output(text);
-      if (!screenReader.checked) announce(text);
+      if (!screenReader.checked) liveRegion.announce(text);
       openAfterOutput();
     },
     // A program starts at a clear screen.
     begin() {
+      liveRegion.forget();
       terminal.reset();
       terminal.write("\x1b[?25h"); // the cursor, which an ended program hid
       discipline.clear();
