@@ -14,13 +14,14 @@ set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exc
 add_library(passi_recorder OBJECT ${PASSI_DIR}/trace.cpp)
 target_link_libraries(passi_recorder PRIVATE console)
 # The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
-# highlight.js for its C++: passi.js, which the page loads when the view is opened, and passi.css.
-# (The program's thread takes the view's part of it, passi-worker.mjs, into worker.js.)
-set(step_view_bundles ${SITE}/passi.js ${SITE}/passi.css)
+# highlight.js for its C++: passi.js, which the page loads when the view is opened. (The program's
+# thread takes the view's part of it, passi-worker.mjs, into worker.js; its styles, passi.css, go
+# into the page's style.css.)
+set(step_view_bundles ${SITE}/passi.js)
 add_custom_command(OUTPUT ${step_view_bundles}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild site/passi.mjs site/passi.css
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild site/passi.mjs
             --bundle --minify --format=esm --target=es2020 --log-level=warning --outdir=${SITE}
-    DEPENDS ${PAGE_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/site/passi.css ${NPM_INSTALLED}
+    DEPENDS ${PAGE_SOURCES} ${NPM_INSTALLED}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "esbuild: the step view's script and styles")
 list(APPEND site_files ${step_view_bundles})

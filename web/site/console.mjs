@@ -7,6 +7,7 @@ import { LineDiscipline } from "./terminal.mjs";
 
 const SCREEN_READER_SETTING = "esercizi-lettore-di-schermo";
 const ANNOUNCED_SIZE = 2000; // characters of output announced at once, the latest
+const OPEN_AT_LATEST = 100; // ms after the console is made, for a program that writes nothing yet
 
 Terminal.strings.promptLabel =
   "Console del programma: scrivere qui la risposta e premere Invio";
@@ -29,20 +30,33 @@ function remember(on) {
 }
 
 // Output announced a moment after it has come, in one piece: a prompt, a result, the pause.
+// forget(): what has not been announced yet belongs to a program that is gone.
 function announcer(region) {
   let pending = "";
   let timer = 0;
-  return (text) => {
-    pending = (pending + text).slice(-ANNOUNCED_SIZE);
-    clearTimeout(timer);
-    timer = setTimeout(() => {
-      region.textContent = pending.trim();
+  return {
+    announce(text) {
+      pending = (pending + text).slice(-ANNOUNCED_SIZE);
+      clearTimeout(timer);
+      timer = setTimeout(() => {
+        region.textContent = pending.trim();
+        pending = "";
+      }, 150);
+    },
+    forget() {
+      clearTimeout(timer);
       pending = "";
-    }, 150);
+    },
   };
 }
 
 // elements: {container, announcements, screenReader, touchKeys}. onInterrupt(): Ctrl-C.
+//
+// The terminal is put on the page once the first program's first output has been taken in, so
+// that its first frame already shows the prompt: put there at once, it would be drawn empty, its
+// setting up would hold back the program's start, and the prompt would wait for a frame more. Until
+// then the console is its black box; a program that writes nothing yet, or none, has its terminal
+// after OPEN_AT_LATEST.
 export function createConsole(elements, { onInterrupt }) {
   const { container, announcements, screenReader, touchKeys } = elements;
   screenReader.checked = remembered();
@@ -55,8 +69,6 @@ export function createConsole(elements, { onInterrupt }) {
   });
   const fit = new FitAddon();
   terminal.loadAddon(fit);
-  terminal.open(container);
-  fit.fit();
 
   const discipline = new LineDiscipline({
     write: (text) => terminal.write(text),
@@ -80,7 +92,41 @@ export function createConsole(elements, { onInterrupt }) {
       resize(); // one more change while this one was drawn
     });
   }
-  new ResizeObserver(resize).observe(container);
+
+  let opened = false;
+  let focusAsked = false;
+  function open() {
+    if (opened) return;
+    opened = true;
+    clearTimeout(openAtLatest);
+    terminal.open(container);
+    // Made at xterm.js's 80 columns, the terminal takes the console's size. A line the page owns
+    // that fits one row at both widths stays as it is: nothing to draw again, no frame to wait for.
+    const size = fit.proposeDimensions();
+    if (
+      size?.cols > 0 &&
+      size.rows > 0 &&
+      discipline.fitsOneRow(Math.min(size.cols, terminal.cols))
+    ) {
+      terminal.resize(size.cols, size.rows);
+      // xterm.js puts its input field (where a screen reader finds the console, and where an IME
+      // composes) at the cursor when a write moves the cursor, and none has since it was opened:
+      // a step aside and back, in two writes, tells it.
+      const [aside, back] =
+        terminal.buffer.active.cursorX > 0
+          ? ["\x1b[D", "\x1b[C"]
+          : ["\x1b[C", "\x1b[D"];
+      terminal.write(aside);
+      terminal.write(back);
+    } else resize();
+    new ResizeObserver(resize).observe(container);
+    if (focusAsked) terminal.focus();
+  }
+  const openAtLatest = setTimeout(open, OPEN_AT_LATEST);
+  // Once what was written before has been taken in.
+  const openAfterOutput = () => {
+    if (!opened) terminal.write("", open);
+  };
 
   terminal.attachCustomKeyEventHandler((event) => {
     // Tab leaves the terminal, so that the keyboard alone can reach the rest of the page.
@@ -95,7 +141,7 @@ export function createConsole(elements, { onInterrupt }) {
     return true;
   });
 
-  const announce = announcer(announcements);
+  const liveRegion = announcer(announcements);
   screenReader.addEventListener("change", () => {
     terminal.options.screenReaderMode = screenReader.checked;
     remember(screenReader.checked);
@@ -118,10 +164,12 @@ export function createConsole(elements, { onInterrupt }) {
     show(bytes) {
       const text = decoder.decode(bytes, { stream: true });
       discipline.output(text);
-      if (!screenReader.checked) announce(text);
+      if (!screenReader.checked) liveRegion.announce(text);
+      openAfterOutput();
     },
     // A program starts at a clear screen.
     begin() {
+      liveRegion.forget();
       terminal.reset();
       terminal.write("\x1b[?25h"); // the cursor, which an ended program hid
       discipline.clear();
@@ -135,7 +183,11 @@ export function createConsole(elements, { onInterrupt }) {
       terminal.options.cursorBlink = false;
       terminal.write("\x1b[?25l");
       container.dataset.stato = state;
+      openAfterOutput();
     },
-    focus: () => terminal.focus(),
+    focus() {
+      focusAsked = true;
+      terminal.focus();
+    },
   };
 }

@@ -215,6 +215,12 @@ export class LineDiscipline {
     this.wrapPending = this.at > 0 && this.at % this.columns() === 0;
   }
 
+  // Whether the owned line fits one row `columns` wide with the cursor after it: a width change
+  // that keeps at least that many columns moves nothing on it.
+  fitsOneRow(columns) {
+    return this.tailCells() + this.lineCells(this.line.length) < columns;
+  }
+
   // Before the screen's width changes: the owned line is erased, at the width it was drawn at.
   beforeResize() {
     this.moveTo(0);

@@ -1457,6 +1457,22 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     await page.close();
   });
 
+  test("with the switch off, a program chosen before the last one's output was announced is heard alone", async () => {
+    const page = await open("ricerca_zero");
+    await outputEndsWith(page, SIZE);
+    await type(page, "2\n");
+    await outputEndsWith(page, VALUE);
+    // Within the moment that the announcement waits for more output.
+    await page.getByRole("link", { name: "fino_a_zero" }).click();
+    await page.waitForFunction(
+      (prompt) =>
+        document.getElementById("annunci").textContent.endsWith(prompt),
+      NEXT.trim(),
+    );
+    assert.equal(await page.locator("#annunci").textContent(), NEXT.trim());
+    await page.close();
+  });
+
   test("with the switch off, a long answer is announced by its end, at most 2000 characters", async () => {
     const page = await open("somma_successione");
     await outputEndsWith(page, SIZE);
@@ -1932,6 +1948,9 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
           document.getElementById("console").dataset.stato ===
             "in-esecuzione" && globalThis.testRecord.output === "",
       );
+      // The terminal is there before the program: it takes keys while the program comes.
+      await page.locator(".xterm-helper-textarea").waitFor({ timeout: 1000 });
+      assert.equal(await output(page), "");
       await page.locator(".xterm-helper-textarea").focus();
       await type(page, "{ArrowLeft}{Home}{ArrowUp}");
       await outputEndsWith(page, SERIE);

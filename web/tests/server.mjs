@@ -2,7 +2,7 @@
 // `faults` (by path), which may give it another status, another Content-Type, or a delay.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
-import { extname, join, normalize } from "node:path";
+import { extname, join, resolve, sep } from "node:path";
 import { gzipSync } from "node:zlib";
 
 const TYPES = {
@@ -18,6 +18,7 @@ const TYPES = {
 // faults: a Map from a path ("/page.js") to {status, type, delay, body}. With compress, files go
 // gzipped to a browser that takes it, as most hosts send them.
 export async function startServer(root, { compress = false } = {}) {
+  const folder = resolve(root); // a folder given as build/web/../web/site is served all the same
   const faults = new Map();
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
@@ -27,8 +28,8 @@ export async function startServer(root, { compress = false } = {}) {
     let status = fault.status;
     if (body === undefined && !status) {
       try {
-        const file = normalize(join(root, path === "/" ? "index.html" : path));
-        if (!file.startsWith(root)) throw new Error("outside");
+        const file = join(folder, path === "/" ? "index.html" : path);
+        if (!file.startsWith(folder + sep)) throw new Error("outside");
         body = await readFile(file);
       } catch {
         status = 404;
