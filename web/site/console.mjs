@@ -77,11 +77,17 @@ export function createConsole(elements, { onInterrupt }) {
   });
   terminal.onData((data) => discipline.input(data));
 
+  // The size that fills the console; none while the console has no room to measure.
+  function consoleSize() {
+    const size = fit.proposeDimensions();
+    return size?.cols > 0 && size.rows > 0 ? size : null;
+  }
+
   // A new width: the line the cursor is on is erased at the old width and drawn at the new one.
   let resizing = false;
   function resize() {
-    const size = fit.proposeDimensions();
-    if (resizing || !size || !(size.cols > 0 && size.rows > 0)) return;
+    const size = consoleSize();
+    if (resizing || !size) return;
     if (size.cols === terminal.cols && size.rows === terminal.rows) return;
     resizing = true;
     discipline.beforeResize();
@@ -102,12 +108,8 @@ export function createConsole(elements, { onInterrupt }) {
     terminal.open(container);
     // Made at xterm.js's 80 columns, the terminal takes the console's size. A line the page owns
     // that fits one row at both widths stays as it is: nothing to draw again, no frame to wait for.
-    const size = fit.proposeDimensions();
-    if (
-      size?.cols > 0 &&
-      size.rows > 0 &&
-      discipline.fitsOneRow(Math.min(size.cols, terminal.cols))
-    ) {
+    const size = consoleSize();
+    if (size && discipline.fitsOneRow(Math.min(size.cols, terminal.cols))) {
       terminal.resize(size.cols, size.rows);
       // xterm.js puts its input field (where a screen reader finds the console, and where an IME
       // composes) at the cursor when a write moves the cursor, and none has since it was opened:
