@@ -191,10 +191,7 @@ export class LineDiscipline {
 
   // The program's output, as text: it goes before the line being typed, which follows it.
   output(text) {
-    if (this.quiet) {
-      this.deferred.push(() => this.output(text));
-      return;
-    }
+    if (this.keptForResize(() => this.output(text))) return;
     if (this.line.length === 0) {
       this.out.push(text);
       this.settle(text);
@@ -219,6 +216,13 @@ export class LineDiscipline {
   // that keeps at least that many columns moves nothing on it.
   fitsOneRow(columns) {
     return this.tailCells() + this.lineCells(this.line.length) < columns;
+  }
+
+  // During a resize, `event` (a key, output, a discard) is kept, to be taken after it in order;
+  // whether it was.
+  keptForResize(event) {
+    if (this.quiet) this.deferred.push(event);
+    return this.quiet;
   }
 
   // Before the screen's width changes: the owned line is erased, at the width it was drawn at.
@@ -257,10 +261,7 @@ export class LineDiscipline {
   // The keys of one event: a key press, or a whole paste.
   input(data) {
     if (this.mode === "off") return;
-    if (this.quiet) {
-      this.deferred.push(() => this.input(data));
-      return;
-    }
+    if (this.keptForResize(() => this.input(data))) return;
     data = this.held + data;
     this.held = "";
     const rest = unfinished.exec(data);
@@ -416,10 +417,7 @@ export class LineDiscipline {
 
   // The line being typed is forgotten too; it stays on screen.
   discardTypedAhead() {
-    if (this.quiet) {
-      this.deferred.push(() => this.discardTypedAhead());
-      return;
-    }
+    if (this.keptForResize(() => this.discardTypedAhead())) return;
     this.echoAfterLine("");
     this.flush();
     this.held = "";
