@@ -100,7 +100,10 @@ export function createConsole(elements, { onInterrupt }) {
   }
 
   let opened = false;
-  let focusAsked = false;
+  // The focus asked for before the terminal was opened: where the focus was then. The terminal
+  // takes it at its opening only if it is still there; what took it since (the step view's
+  // buttons, the learner's click) keeps it.
+  let focusAskedAt = null;
   function open() {
     if (opened) return;
     opened = true;
@@ -122,7 +125,8 @@ export function createConsole(elements, { onInterrupt }) {
       terminal.write(back);
     } else resize();
     new ResizeObserver(resize).observe(container);
-    if (focusAsked) terminal.focus();
+    if (focusAskedAt && document.activeElement === focusAskedAt)
+      terminal.focus();
   }
   const openAtLatest = setTimeout(open, OPEN_AT_LATEST);
   // Once what was written before has been taken in.
@@ -188,8 +192,8 @@ export function createConsole(elements, { onInterrupt }) {
       openAfterOutput();
     },
     focus() {
-      focusAsked = true;
-      terminal.focus();
+      if (opened) terminal.focus();
+      else focusAskedAt = document.activeElement;
     },
   };
 }

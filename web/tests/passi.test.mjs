@@ -731,4 +731,40 @@ describe("the step view", () => {
     );
     await page.close();
   });
+
+  // The terminal is opened with the first output, or a little after the page is made. A program
+  // that starts before it is opened has asked the terminal for the focus; in the step view, Passo
+  // takes it right after. The page's clock is held until the program runs, so that the terminal
+  // opens after the start whatever this machine's speed.
+  test("a terminal opened after the program started takes the focus only where nothing else took it", async () => {
+    const cases = [
+      { address: "#fino_a_zero", focus: "#console textarea" },
+      {
+        address: "?passi#fino_a_zero",
+        focus: "#vista-passi [data-azione=passo]",
+      },
+    ];
+    for (const { address, focus } of cases) {
+      const page = await served.context.newPage();
+      await page.clock.install();
+      await page.clock.pauseAt(Date.now() + 1000);
+      await page.goto(`${served.base}${address}`);
+      await page.waitForFunction(() =>
+        document.getElementById("stato").textContent.includes("in esecuzione"),
+      );
+      assert.equal(await page.$("#console textarea"), null, address);
+      await page.clock.runFor(1000);
+      await page.clock.resume();
+      await page.waitForSelector("#console textarea");
+      assert.equal(
+        await page.evaluate(
+          (wanted) => document.activeElement?.matches(wanted),
+          focus,
+        ),
+        true,
+        `${address}: ${JSON.stringify(await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 60)))}`,
+      );
+      await page.close();
+    }
+  });
 });
