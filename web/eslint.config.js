@@ -6,20 +6,27 @@ export default [
   { ignores: ["node_modules/"] },
   js.configs.recommended,
   {
-    files: ["site/**/*.mjs"],
+    files: ["site/**/*.mjs", "stepview/**/*.mjs"],
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ["site/worker.mjs"],
+    files: ["site/worker.mjs", "stepview/thread.mjs"],
     languageOptions: { globals: globals.worker },
   },
+  // The step view's build tools, run by Node.
   {
-    files: ["*.mjs", "*.js", "passi/**/*.mjs", "mutation/*.mjs"],
+    files: [
+      "*.mjs",
+      "*.js",
+      "stepview/instrument.mjs",
+      "stepview/run-traced.mjs",
+      "mutation/*.mjs",
+    ],
     languageOptions: { globals: globals.node },
   },
   // The browser tests and the step view's benchmark: Node, and functions that run in the page.
   {
-    files: ["tests/**/*.mjs", "passi/bench.mjs"],
+    files: ["tests/**/*.mjs", "stepview/bench.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

@@ -28,9 +28,14 @@ const built = process.env.WEB_SITE_DIR;
 if (!built || !process.env.NATIVE_PROGRAMS_DIR)
   throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
 
-// The bundles of the site's scripts, as web/CMakeLists.txt and web/passi/passi.cmake make them:
-// the page, a program's thread, the step view (each holds its own copy of the modules it uses).
-const ENTRIES = ["site/page.mjs", "site/worker.mjs", "site/passi.mjs"];
+// The bundles of the site's scripts, as web/CMakeLists.txt and web/stepview/stepview.cmake make
+// them, by the name of each bundle: the page, a program's thread, the step view (each holds its
+// own copy of the modules it uses).
+const ENTRIES = {
+  page: "site/page.mjs",
+  worker: "site/worker.mjs",
+  passi: "stepview/view.mjs",
+};
 
 const site = mkdtempSync(join(tmpdir(), "mutant-site-"));
 let status;
@@ -42,7 +47,9 @@ try {
   const bundled = spawnSync(
     join(web, "node_modules/.bin/esbuild"),
     [
-      ...ENTRIES.filter((entry) => existsSync(join(web, entry))),
+      ...Object.entries(ENTRIES)
+        .filter(([, entry]) => existsSync(join(web, entry)))
+        .map(([name, entry]) => `${name}=${entry}`),
       "--bundle",
       "--minify",
       "--format=esm",

@@ -35,8 +35,8 @@ export function prepare() {
   if (!spare || spare.failed) spare = newThread();
 }
 
-// steps, if given, is the step view's (passi.mjs): a traced program's step table and its handler of
-// the steps the program shows.
+// steps, if given, is the step view's (web/stepview/view.mjs): a traced program's step table and
+// its handler of the steps the program shows.
 export function start(module, { write, terminal, steps }) {
   prepare();
   const worker = spare;

@@ -23,7 +23,7 @@ export const MESSAGE = Object.freeze({
   waitKey: "waitKey", // the program waits for the pause's key
   exit: "exit", // {status}: the program has ended
   error: "error", // {message}: the program failed
-  // The step view's (passi-worker.mjs): a traced program's steps.
+  // The step view's (web/stepview/thread.mjs): a traced program's steps.
   step: "step", // {record}: the program waits at this step (thread -> page)
   passes: "passes", // {record}: how far the loop counted has got (thread -> page)
   go: "go", // {count?}: go on from the step, counting the loop's passes if asked (page -> thread)

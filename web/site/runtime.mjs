@@ -28,7 +28,7 @@ class Exit {
 // Runs a compiled program at the terminal. write(bytes) shows its output; terminal implements the
 // terminal interface of protocol.mjs. Resolves to the exit status once the program has ended.
 // moreImports({waiting, memory}), if given, makes imports of other modules (the step view's,
-// passi-worker.mjs).
+// web/stepview/thread.mjs).
 export async function run(module, { write, terminal, moreImports }) {
   let instance;
   let waitingFor = null; // while the program is unwound: the promise it waits on

@@ -45,7 +45,7 @@ class PageTerminal {
   answer(message) {
     if (message.type === MESSAGE.input) this.input = message.bytes;
     else if (message.type === MESSAGE.key) this.keyTaken = true;
-    else if (message.type === MESSAGE.go) this.go = message; // the step view's (passi-worker.mjs)
+    else if (message.type === MESSAGE.go) this.go = message; // the step view's (web/stepview/thread.mjs)
     const wake = this.wake;
     this.wake = null;
     if (wake) wake();
@@ -63,7 +63,7 @@ addEventListener("message", async ({ data }) => {
       postMessage({ type: MESSAGE.write, bytes }, [bytes.buffer]);
     // A traced program: the step view's imports.
     const { stepImports } = data.table
-      ? await import("./passi-worker.mjs")
+      ? await import("../stepview/thread.mjs")
       : {};
     const moreImports =
       stepImports &&

@@ -114,7 +114,7 @@ function run(program, input, folder) {
       "-batch",
       "-nx",
       "-x",
-      join(here, "../passi/gdb-steps.py"),
+      join(here, "../stepview/gdb-steps.py"),
       join(gdbPrograms, program),
     ],
     {

@@ -1,6 +1,6 @@
 // The step view ("Passo per passo") in Debian's chromium, headless, driven with real key events,
 // on the site served by a plain static server. The steps it shows are compared with those the
-// traced program shows under Node (web/passi/run-traced.mjs, which the step oracle holds to
+// traced program shows under Node (web/stepview/run-traced.mjs, which the step oracle holds to
 // gdb's), and what the program writes with what the native program writes from a pipe.
 //
 // node --test web/tests/passi.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.

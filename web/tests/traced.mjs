@@ -1,4 +1,4 @@
-// The traced program of the step view run under Node (web/passi/run-traced.mjs) on an input: the
+// The traced program of the step view run under Node (web/stepview/run-traced.mjs) on an input: the
 // steps it shows, one object a step ({step, line, values}), as the oracle and the browser test of
 // the step view both compare them.
 import assert from "node:assert/strict";
@@ -27,7 +27,7 @@ export function tracedSteps(site, program, input, deadline) {
       process.execPath,
       [
         "--no-warnings",
-        join(here, "../passi/run-traced.mjs"),
+        join(here, "../stepview/run-traced.mjs"),
         join(site, "programmi", `${program}.passi.wasm`),
         join(site, "programmi", `${program}.passi.json`),
         file,

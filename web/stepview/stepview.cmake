@@ -4,23 +4,24 @@
 # steps. The ordinary programs are not touched. Included by web/CMakeLists.txt, which gives
 # SITE, PROGRAMS, WASM_OPT, WAITING_IMPORTS and site_files.
 find_program(NODE node REQUIRED)
-set(PASSI_DIR ${CMAKE_CURRENT_SOURCE_DIR}/passi)
+set(STEPVIEW_DIR ${CMAKE_CURRENT_SOURCE_DIR}/stepview)
 set(TRACED_DIR ${CMAKE_CURRENT_BINARY_DIR}/passi)
 # What the build gives the compiler for a main, for clang to read the copy's source as the
 # build does.
 set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exceptions
                        -I${PROJECT_SOURCE_DIR}/console)
 # The recorder, one for the five.
-add_library(passi_recorder OBJECT ${PASSI_DIR}/trace.cpp)
+add_library(passi_recorder OBJECT ${STEPVIEW_DIR}/trace.cpp)
 target_link_libraries(passi_recorder PRIVATE console)
 # The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
 # highlight.js for its C++: passi.js, which the page loads when the view is opened. (The program's
-# thread takes the view's part of it, passi-worker.mjs, into worker.js; its styles, passi.css, go
+# thread takes the view's part of it, thread.mjs, into worker.js; its styles, stepview.css, go
 # into the page's style.css.)
 set(step_view_bundles ${SITE}/passi.js)
 add_custom_command(OUTPUT ${step_view_bundles}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild site/passi.mjs
-            --bundle --minify --format=esm --target=es2020 --log-level=warning --outdir=${SITE}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild stepview/view.mjs
+            --bundle --minify --format=esm --target=es2020 --log-level=warning
+            --outfile=${SITE}/passi.js
     DEPENDS ${PAGE_SOURCES} ${NPM_INSTALLED}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "esbuild: the step view's script and styles")
@@ -41,17 +42,17 @@ foreach(program IN LISTS PROGRAMS)
     set(table ${SITE}/programmi/${program}.passi.json)
     add_custom_command(OUTPUT ${copy} ${table}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR} ${SITE}/programmi
-        COMMAND ${NODE} ${PASSI_DIR}/instrument.mjs ${CMAKE_CXX_COMPILER}
+        COMMAND ${NODE} ${STEPVIEW_DIR}/instrument.mjs ${CMAKE_CXX_COMPILER}
                 ${PROJECT_SOURCE_DIR}/${program}/main.cpp ${copy} ${table} ${TRACED_PARSE_FLAGS}
-        DEPENDS ${PASSI_DIR}/instrument.mjs ${PROJECT_SOURCE_DIR}/${program}/main.cpp
+        DEPENDS ${STEPVIEW_DIR}/instrument.mjs ${PROJECT_SOURCE_DIR}/${program}/main.cpp
         COMMENT "The traced copy of ${program}'s main")
     # Compiled as the program is, with the recorder; linked below without CMake's -O flags: given
     # one, clang's driver runs wasm-opt itself, which drops the names that asyncify's lists need.
     add_library(${program}_passi OBJECT ${copy})
     target_link_libraries(${program}_passi PRIVATE console)
-    target_compile_options(${program}_passi PRIVATE -include ${PASSI_DIR}/trace.h
+    target_compile_options(${program}_passi PRIVATE -include ${STEPVIEW_DIR}/trace.h
                            "SHELL:-mllvm -replexitval=never")
-    target_include_directories(${program}_passi PRIVATE ${PASSI_DIR} ${PROJECT_SOURCE_DIR}/console)
+    target_include_directories(${program}_passi PRIVATE ${STEPVIEW_DIR} ${PROJECT_SOURCE_DIR}/console)
     set(linked ${TRACED_DIR}/${program}.passi.linked.wasm)
     add_custom_command(OUTPUT ${linked}
         COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -fno-exceptions

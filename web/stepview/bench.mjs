@@ -1,7 +1,7 @@
 // The step view's figures in Debian's chromium, headless: the time from a key press on Passo to
 // the step drawn, and somma_serie 2147483647 run to its end in the step view (Fino alla fine)
 // against the ordinary page, side by side in one browser. Prints Markdown table rows.
-// node web/passi/bench.mjs SITE-FOLDER PRESSES ROUNDS
+// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS
 import process from "node:process";
 import { serveSite } from "../tests/serve.mjs";
 

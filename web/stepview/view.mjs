@@ -2,12 +2,12 @@
 // the page's terminal one step at a time, its source with the step's range lit, its variables as
 // the program holds them, and the trace table of its loops. The page (page.mjs) runs it in place
 // of the ordinary program while the view is open; everything the view shows comes from the steps
-// the program's recorder sends (passi-worker.mjs), kept here so that the learner can go back over
+// the program's recorder sends (thread.mjs), kept here so that the learner can go back over
 // them without running the program again.
-import { start as startProgram } from "./program.mjs";
-import { MESSAGE } from "./protocol.mjs";
-import { TraceTable } from "./passi-traccia.mjs";
-import { CodeView } from "./passi-codice.mjs";
+import { start as startProgram } from "../site/program.mjs";
+import { MESSAGE } from "../site/protocol.mjs";
+import { TraceTable } from "./trace-pane.mjs";
+import { CodeView } from "./source-pane.mjs";
 
 // Passes of a loop shown step by step when the view runs by itself (Esegui, Fino alla fine);
 // from then on the loop's passes are counted, unshown, until it ends.

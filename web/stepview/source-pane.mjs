@@ -1,6 +1,6 @@
 // The step view's source pane: the program's main.cpp as a code view, with line numbers and C++
 // highlighting, the current step's range lit, and console.h one click away.
-import { highlightCpp } from "./passi-colori.mjs";
+import { highlightCpp } from "./highlight.mjs";
 
 function lineElement(number, html) {
   const line = document.createElement("span");

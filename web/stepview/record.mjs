@@ -1,4 +1,4 @@
-// What a traced program's step recorder (web/passi/trace.h, its Record) holds, read from the
+// What a traced program's step recorder (trace.h, its Record) holds, read from the
 // program's memory: the step shown, the passes counted, and the values of the variables in scope
 // there, as the program held them. The page's step view and the step oracle's Node runner read
 // it so.

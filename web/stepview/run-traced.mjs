@@ -5,7 +5,7 @@
 import { readFileSync, writeSync, openSync, closeSync } from "node:fs";
 import process from "node:process";
 import { WASI } from "node:wasi";
-import { readRecord } from "../site/passi-record.mjs";
+import { readRecord } from "./record.mjs";
 
 const [file, tableFile, stepsFile] = process.argv.slice(2);
 const table = JSON.parse(readFileSync(tableFile, "utf8"));

@@ -18,7 +18,7 @@ namespace trace
 {
 
 // What the page reads and writes in the program's memory at each step, by the address the
-// import is given. Its layout is read by web/site/passi-record.mjs.
+// import is given. Its layout is read by web/stepview/record.mjs.
 struct Record {
     // The steps from quiet_first to quiet_first + quiet_span are not shown: those of the loop
     // being counted. The page sets them; a step shown outside them ends the counting.

@@ -2,8 +2,8 @@
 // which the program's step recorder shows each step. A step shown is sent to the page with what
 // the recorder read, and the program waits there (asyncify, as for a read) until the page says
 // go on; the page may ask for the loop's passes to be counted from then on, unshown.
-import { countLoop, readRecord } from "./passi-record.mjs";
-import { MESSAGE } from "./protocol.mjs";
+import { countLoop, readRecord } from "./record.mjs";
+import { MESSAGE } from "../site/protocol.mjs";
 
 // The imports for run() (runtime.mjs): `waiting` makes an import that may wait, `memory` gives
 // the program's memory, `terminal` is the worker's terminal, on which the page's answer lands.
