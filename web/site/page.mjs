@@ -97,11 +97,15 @@ async function launch(name) {
   const running = startRun(module, {
     write: (bytes) => view.show(bytes),
     terminal: view.discipline,
+    console: view,
   });
   mine.end = running.end;
   prepare(); // for the next start
-  say(`${name} è in esecuzione: scrivere nella console.`);
-  view.focus();
+  // The step view says what it does, and keeps the keys for its controls until a question.
+  if (!stepView) {
+    say(`${name} è in esecuzione: scrivere nella console.`);
+    view.focus();
+  }
   let outcome;
   try {
     outcome = await running.finished;
@@ -154,13 +158,28 @@ watchChoice({ onChoice: follow, onAgain: (name) => void launch(name) });
 restart.addEventListener("click", () => {
   if (current) void launch(current.name);
 });
-// Passo per passo, and back to the ordinary run.
+// The address says whether the step view is open: ?passi, kept with the program's #NAME.
+function markAddress(open) {
+  const url = new URL(location.href);
+  url.search = open ? "?passi" : "";
+  if (url.href !== location.href) history.replaceState(history.state, "", url);
+}
+
+// Passo per passo, and back to the ordinary run. A link's address (?passi&passo=…) is replayed by
+// the view's first run.
 stepButton.addEventListener("click", async () => {
   const open = !stepView;
   if (open) {
-    const { StepView } = await import(STEP_VIEW);
-    stepView = new StepView(document.getElementById("vista-passi"), { say });
-  } else stepView = null;
+    const { StepView, replayOf } = await import(STEP_VIEW);
+    stepView = new StepView(document.getElementById("vista-passi"), {
+      say,
+      replay: replayOf(location.search),
+    });
+  } else {
+    stepView.close();
+    stepView = null;
+  }
+  markAddress(open);
   document.body.classList.toggle("passi-aperto", open);
   document.getElementById("vista-passi").hidden = !open;
   stepButton.setAttribute("aria-pressed", String(open));

@@ -27,4 +27,5 @@ export const MESSAGE = Object.freeze({
   step: "step", // {record}: the program waits at this step (thread -> page)
   passes: "passes", // {record}: how far the loop counted has got (thread -> page)
   go: "go", // {count?}: go on from the step, counting the loop's passes if asked (page -> thread)
+  stop: "stop", // end the counting: show the loop's next test (page -> thread)
 });

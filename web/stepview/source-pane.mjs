@@ -1,6 +1,9 @@
-// The step view's source pane: the program's main.cpp as a code view, with line numbers and C++
-// highlighting, the current step's range lit, and console.h one click away.
+// The step view's source pane: the program's main.cpp with line numbers and C++ highlighting, the
+// range of the step on screen lit (and scrolled into view inside the pane), console.h one key
+// away. It draws the lit range the model gives; only the lines that change are drawn again.
 import { highlightCpp } from "./highlight.mjs";
+import { scrollIntoPane } from "./scroll.mjs";
+import { TEXT } from "./strings.mjs";
 
 function lineElement(number, html) {
   const line = document.createElement("span");
@@ -17,27 +20,29 @@ function lineElement(number, html) {
   return line;
 }
 
-export class CodeView {
+export class SourcePane {
   constructor() {
-    this.element = document.createElement("div");
+    this.element = document.createElement("section");
     this.element.className = "codice";
+    this.element.setAttribute("aria-labelledby", "titolo-sorgente-passi");
+    const heading = document.createElement("h3");
+    heading.id = "titolo-sorgente-passi";
+    heading.textContent = TEXT.source;
     this.tabs = document.createElement("div");
     this.tabs.className = "schede";
     this.mainTab = this.tab("main.cpp", () => this.showFile("main"));
-    this.headerTab = this.tab("console.h (H)", () => this.showFile("header"));
+    this.headerTab = this.tab(TEXT.headerTab, () => this.showFile("header"));
     this.headerTab.setAttribute("aria-keyshortcuts", "H");
     this.tabs.append(this.mainTab, this.headerTab);
     this.pre = document.createElement("pre");
     this.pre.tabIndex = 0;
-    this.pre.setAttribute(
-      "aria-label",
-      "Il sorgente, con il passo corrente evidenziato",
-    );
+    this.pre.setAttribute("aria-label", TEXT.sourceLabel);
     this.code = document.createElement("code");
     this.pre.append(this.code);
-    this.element.append(this.tabs, this.pre);
-    this.place = null;
+    this.element.append(heading, this.tabs, this.pre);
+    this.range = null;
     this.file = "main";
+    this.lit = [];
   }
 
   tab(label, onClick) {
@@ -49,12 +54,11 @@ export class CodeView {
   }
 
   load(name, source, header) {
-    this.name = name;
     this.mainTab.textContent = `${name}/main.cpp`;
     this.lines = source.replace(/\n$/, "").split("\n");
     this.plain = this.lines.map((line) => highlightCpp(line));
     this.headerLines = (header || "").replace(/\n$/, "").split("\n");
-    this.place = null;
+    this.range = null;
     this.showFile("main");
   }
 
@@ -69,16 +73,17 @@ export class CodeView {
     this.rows = lines.map((html, i) => lineElement(i + 1, html));
     this.code.replaceChildren(...this.rows);
     this.lit = [];
-    if (file === "main") this.light(this.place);
+    if (file === "main") this.light(this.range, { force: true });
   }
 
   toggleHeader() {
     this.showFile(this.file === "main" ? "header" : "main");
   }
 
-  // Lights the range of a step of the table ({begin, end}), or nothing.
-  light(place) {
-    this.place = place;
+  // Lights a range of the source ({begin, end}, from the step table), or nothing.
+  light(range, { force = false } = {}) {
+    if (!force && range === this.range) return;
+    this.range = range;
     if (this.file !== "main") return;
     for (const number of this.lit) {
       const row = this.rows[number - 1];
@@ -86,8 +91,8 @@ export class CodeView {
       row.querySelector(".testo").innerHTML = this.plain[number - 1] || " ";
     }
     this.lit = [];
-    if (!place) return;
-    const { begin, end } = place;
+    if (!range) return;
+    const { begin, end } = range;
     for (let number = begin.line; number <= end.line; number++) {
       const text = this.lines[number - 1];
       const from = number === begin.line ? begin.column : 0;
@@ -96,15 +101,12 @@ export class CodeView {
       row.classList.add("corrente");
       row.querySelector(".testo").innerHTML =
         highlightCpp(text.slice(0, from)) +
-        `<mark>${highlightCpp(text.slice(from, to))}</mark>` +
+        `<mark aria-current="step">${highlightCpp(text.slice(from, to))}</mark>` +
         highlightCpp(text.slice(to));
       this.lit.push(number);
     }
     // The range's last line into view, then its first: the whole range is seen where it fits.
     for (const number of [end.line, begin.line])
-      this.rows[number - 1].scrollIntoView({
-        block: "nearest",
-        inline: "nearest",
-      });
+      scrollIntoPane(this.rows[number - 1], this.pre);
   }
 }

@@ -1,34 +1,40 @@
 // The step view ("Passo per passo"): the chosen program's traced build (NAME.passi.wasm) run at
-// the page's terminal one step at a time, its source with the step's range lit, its variables as
-// the program holds them, and the trace table of its loops. The page (page.mjs) runs it in place
-// of the ordinary program while the view is open; everything the view shows comes from the steps
-// the program's recorder sends (thread.mjs), kept here so that the learner can go back over
-// them without running the program again.
+// the page's terminal one step at a time, beside its source with the step's range lit, its
+// variables and the trace table of its loops. Everything the view knows is in one state
+// (model.mjs), changed by update() with the program's events, the controls and the keys; the
+// panes draw from it, at most once a frame. This module owns the view's focus, its timer and
+// its link to the program's thread (program.mjs, thread.mjs).
 import { start as startProgram } from "../site/program.mjs";
 import { MESSAGE } from "../site/protocol.mjs";
-import { TraceTable } from "./trace-pane.mjs";
-import { CodeView } from "./source-pane.mjs";
+import {
+  announcement,
+  controls,
+  createState,
+  link,
+  litRange,
+  pastConsole,
+  position,
+  status,
+  update,
+  variables,
+} from "./model.mjs";
+import { SourcePane } from "./source-pane.mjs";
+import { TracePane } from "./trace-pane.mjs";
+import { VariablesPane } from "./variables-pane.mjs";
+import { CONTROLS, PACES, TEXT } from "./strings.mjs";
 
-// Passes of a loop shown step by step when the view runs by itself (Esegui, Fino alla fine);
-// from then on the loop's passes are counted, unshown, until it ends.
-export const PASSES_SHOWN = 10;
-// Esegui's paces: milliseconds between steps.
-const PACES = [
-  ["Lento", 1000],
-  ["Medio", 350],
-  ["Veloce", 80],
-];
-// How long after a step's go-on with no new step the view says the program is waiting for input.
-const QUIET_BEFORE_READ = 150;
-
-const KEYS = [
-  // [action, label, keys as aria-keyshortcuts gives them, keys as event.key gives them]
-  ["passo", "Passo", "P ArrowRight", ["p", "P", "ArrowRight"]],
-  ["indietro", "Indietro", "I ArrowLeft", ["i", "I", "ArrowLeft"]],
-  ["esegui", "Esegui", "E", ["e", "E"]],
-  ["pausa", "Pausa", "A", ["a", "A"]],
-  ["fine", "Fino alla fine", "F", ["f", "F"]],
-];
+// The view's keys (event.key) and the control each stands for.
+const KEYS = new Map([
+  ["p", "step"],
+  ["ArrowRight", "step"],
+  ["i", "back"],
+  ["ArrowLeft", "back"],
+  ["e", "run"],
+  ["a", "pause"],
+  ["f", "toEnd"],
+  ["Home", "home"],
+  ["End", "end"],
+]);
 
 function element(tag, attributes = {}, ...children) {
   const made = document.createElement(tag);
@@ -40,34 +46,29 @@ function element(tag, attributes = {}, ...children) {
   return made;
 }
 
-// The view's panel, built once into `container` (#vista-passi). say(text) is the page's status.
+// The view's panel, built once into `container` (#vista-passi). say(text): the page's status.
+// replay: what the address holds of a link ({answers, counts, step}), for the first run only.
 export class StepView {
-  constructor(container, { say }) {
+  constructor(container, { say, replay = null }) {
     this.container = container;
     this.say = say;
-    this.program = null; // {name, table, source}
-    this.history = []; // the steps seen: {step, values, passes}
-    this.viewing = -1; // the step on screen, an index into history
-    this.reply = null; // answers the program while it waits at its last step
-    this.mode = "passo"; // "passo", "esegui", "fine" or "riga" (Prevedi: to the next row)
-    this.loopPasses = 0; // passes of the loop the program is in, seen since it entered it
-    this.counting = null; // the loop whose passes are being counted, unshown
-    this.timer = null;
-    this.readTimer = null;
-    this.queued = 0; // steps asked for by Passo before the program got to them
-    this.reading = false; // the program waits for input
-    this.ended = false;
+    this.replay = replay;
+    this.state = null;
+    this.frame = 0;
+    this.timer = 0;
     this.build();
+    this.keyListener = (event) => this.key(event);
+    document.addEventListener("keydown", this.keyListener);
   }
 
   build() {
     const toolbar = element("div", {
       class: "comandi-passi",
       role: "toolbar",
-      "aria-label": "Comandi del passo per passo",
+      "aria-label": TEXT.toolbar,
     });
     this.buttons = {};
-    for (const [action, label, shortcut] of KEYS) {
+    for (const [name, label, shortcut, action] of CONTROLS) {
       const button = element("button", {
         type: "button",
         "data-azione": action,
@@ -75,25 +76,44 @@ export class StepView {
         title: `${label} (tasto ${shortcut.split(" ")[0]})`,
         text: label,
       });
-      button.addEventListener("click", () => this.act(action));
-      this.buttons[action] = button;
+      button.addEventListener("click", () =>
+        this.dispatch({ type: "control", name }),
+      );
+      this.buttons[name] = button;
       toolbar.append(button);
     }
-    this.pace = element("select", { "aria-label": "Velocità di Esegui" });
+    this.pace = element("select", { "aria-label": TEXT.pace });
     for (const [label, milliseconds] of PACES)
       this.pace.append(element("option", { value: milliseconds, text: label }));
     this.pace.value = String(PACES[1][1]);
-    toolbar.append(this.pace);
-
+    this.pace.addEventListener("change", () =>
+      this.dispatch({
+        type: "control",
+        name: "pace",
+        value: Number(this.pace.value),
+      }),
+    );
     this.predict = element("input", {
       type: "checkbox",
       "aria-keyshortcuts": "V",
     });
-    this.predict.addEventListener("change", () =>
-      this.table.predicting(this.predict.checked),
-    );
+    this.predict.addEventListener("change", () => {
+      if (this.state && this.predict.checked !== this.state.predicting)
+        this.dispatch({ type: "control", name: "predict" });
+    });
+    this.linkButton = element("button", {
+      type: "button",
+      "data-azione": "collegamento",
+      title: TEXT.linkTitle,
+      text: TEXT.link,
+    });
+    this.linkButton.addEventListener("click", () => this.copyLink());
+    this.textSize = element("span", { class: "dimensione-testo" });
     toolbar.append(
-      element("label", { class: "prevedi" }, this.predict, " Prevedi (V)"),
+      this.pace,
+      element("label", { class: "prevedi" }, this.predict, TEXT.predict),
+      this.linkButton,
+      this.textSize,
     );
 
     this.slider = element("input", {
@@ -101,10 +121,14 @@ export class StepView {
       min: "1",
       max: "1",
       value: "1",
-      "aria-label": "Passo da mostrare",
+      "aria-label": TEXT.slider,
     });
     this.slider.addEventListener("input", () =>
-      this.show(Number(this.slider.value) - 1),
+      this.dispatch({
+        type: "control",
+        name: "goTo",
+        value: this.slider.value,
+      }),
     );
     this.jump = element("input", {
       type: "number",
@@ -113,93 +137,99 @@ export class StepView {
       class: "vai",
       "aria-keyshortcuts": "G",
     });
-    const jumpLabel = element("label", {}, "Vai al passo (G) ", this.jump);
-    this.jump.addEventListener("change", () => {
-      const wanted = Number(this.jump.value);
-      if (wanted >= 1 && wanted <= this.history.length) this.show(wanted - 1);
-    });
+    this.jump.addEventListener("focus", () => this.jump.select());
+    this.jump.addEventListener("change", () =>
+      this.dispatch({ type: "control", name: "goTo", value: this.jump.value }),
+    );
     this.position = element("p", { class: "posizione", "aria-hidden": "true" });
+    this.statusLine = element("p", {
+      class: "stato-passi",
+      "aria-hidden": "true",
+    });
     this.announcer = element("p", {
       class: "solo-lettore",
       role: "status",
       "aria-live": "polite",
     });
-    this.counter = element("p", { class: "conteggio", role: "status" });
-
-    this.code = new CodeView();
-    this.variables = element("table", { class: "variabili" });
-    this.table = new TraceTable({ onGuesses: () => this.runToNextRow() });
-
-    const help = element("p", {
-      class: "aiuto",
-      text:
-        "Tasti, fuori dalla console: P o → un passo; I o ← indietro; E esegue al ritmo scelto; " +
-        "A pausa; F fino alla prossima domanda o alla fine; G vai al passo; V Prevedi; H console.h. " +
-        "Tab passa dalla console ai comandi.",
+    this.linkField = element("input", {
+      type: "text",
+      readonly: "",
+      class: "collegamento",
+      "aria-label": TEXT.linkShown,
     });
+    this.linkField.hidden = true;
+
+    this.source = new SourcePane();
+    this.variablesPane = new VariablesPane();
+    this.trace = new TracePane({
+      onGuesses: (values, test) =>
+        this.dispatch({ type: "guesses", values, test }),
+    });
+
     this.container.replaceChildren(
       element(
         "section",
         { "aria-labelledby": "titolo-passi", class: "passi" },
-        element("h2", { id: "titolo-passi", text: "Passo per passo" }),
+        element("h2", { id: "titolo-passi", text: TEXT.title }),
         toolbar,
         element(
           "div",
           { class: "scorri" },
           this.slider,
-          jumpLabel,
+          element("label", {}, TEXT.goTo, this.jump),
           this.position,
         ),
-        this.counter,
+        this.statusLine,
+        this.linkField,
         this.announcer,
         element(
           "div",
           { class: "passi-affiancati" },
-          this.code.element,
-          element(
-            "div",
-            { class: "stato-programma" },
-            element("h3", { text: "Variabili" }),
-            this.variables,
-            element("h3", { text: "Tabella di traccia" }),
-            this.table.element,
-          ),
+          this.source.element,
+          this.variablesPane.element,
+          this.trace.element,
         ),
-        help,
+        element("p", { class: "aiuto", text: TEXT.help }),
       ),
     );
-    this.container.addEventListener("keydown", (event) => this.key(event));
   }
 
+  // The keys of the view work wherever the focus is but in the console, a text box or another
+  // program's field: on its controls, on the page's body (where a disabled control left it).
   key(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
-    const typing = event.target.matches("input[type=number], input[type=text]");
-    if (typing) return;
-    // The slider's and the pace's own keys move them; the view's letters work there too, so that
-    // E runs at the pace just chosen.
+    if (!this.state || this.container.hidden) return;
     if (
-      event.target.matches("input[type=range], select") &&
+      event.ctrlKey ||
+      event.altKey ||
+      event.metaKey ||
+      event.defaultPrevented
+    )
+      return;
+    const target = event.target;
+    if (!(target === document.body || this.container.contains(target))) return;
+    if (target.matches("input[type=number], input[type=text], textarea"))
+      return;
+    // The slider's and the pace's own keys move them; the view's letters work there too.
+    if (
+      target.matches("input[type=range], select") &&
       /^(Arrow|Page|Home$|End$)/.test(event.key)
     )
       return;
-    for (const [action, , , keys] of KEYS)
-      if (keys.includes(event.key)) {
-        event.preventDefault();
-        this.act(action);
-        return;
-      }
-    const others = {
-      g: () => this.jump.focus(),
-      v: () => this.predict.click(),
-      h: () => this.code.toggleHeader(),
-      Home: () => this.show(0),
-      End: () => this.show(this.history.length - 1),
-    };
-    const other =
-      others[event.key.length === 1 ? event.key.toLowerCase() : event.key];
-    if (other) {
+    const letter = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    const name = KEYS.get(letter);
+    if (name) {
       event.preventDefault();
-      other();
+      this.dispatch({ type: "control", name });
+      return;
+    }
+    const others = {
+      g: () => this.jump.focus({ preventScroll: true }),
+      v: () => this.dispatch({ type: "control", name: "predict" }),
+      h: () => this.source.toggleHeader(),
+    };
+    if (others[letter]) {
+      event.preventDefault();
+      others[letter]();
     }
   }
 
@@ -222,36 +252,46 @@ export class StepView {
     return { module, name, table, source };
   }
 
-  start({ module, name, table, source }, { write, terminal }) {
-    this.stopTimers();
-    this.program = { name, table, source };
-    this.history = [];
-    this.viewing = -1;
-    this.reply = null;
-    this.mode = "passo";
-    this.loopPasses = 0;
-    this.counting = null;
-    this.reading = false;
-    this.ended = false;
-    this.counter.textContent = "";
-    this.code.load(name, source, this.header);
-    this.table.load(table);
-    this.render();
+  // Runs the program in the view. write(bytes) and terminal are the page's console's, as for an
+  // ordinary run; console is the console itself (its focus, its typing of a link's answers).
+  start({ module, name, table, source }, { write, terminal, console }) {
+    this.end();
+    this.console = console;
+    const replay = this.replay;
+    this.replay = null;
+    this.state = createState(name, table, {
+      pace: Number(this.pace.value),
+      replay,
+    });
+    this.source.load(name, source, this.header);
+    this.trace.load(this.state);
+    this.pastConsole = this.pastConsoleElement();
+    const decoder = new TextDecoder();
     const view = this;
-    // The page's terminal, as the program sees it: a read asked for is a question.
+    // The page's terminal, as the program sees it: a read that must wait is a question, a read
+    // answered is the answer.
     const watched = new Proxy(terminal, {
       get(target, property) {
         if (property === "read")
           return (capacity) => {
             const got = target.read(capacity);
-            if (got === undefined) view.waitingForInput();
-            else view.reading = false;
+            if (got === undefined)
+              view.dispatch({ type: "question", what: "line" });
+            else
+              view.dispatch({
+                type: "answered",
+                text: new TextDecoder("latin1").decode(got),
+              });
             return got;
           };
         if (property === "takeKey")
           return () => {
             const taken = target.takeKey();
-            if (!taken) view.waitingForInput("un tasto");
+            view.dispatch(
+              taken
+                ? { type: "answered", text: "" }
+                : { type: "question", what: "key" },
+            );
             return taken;
           };
         const value = target[property];
@@ -259,336 +299,195 @@ export class StepView {
       },
     });
     const runner = startProgram(module, {
-      write,
+      write: (bytes) => {
+        // Before the console takes the buffer: posting it on moves it.
+        this.dispatch({
+          type: "output",
+          text: decoder.decode(bytes, { stream: true }),
+        });
+        write(bytes);
+      },
       terminal: watched,
       steps: {
         table,
-        receive: (data, reply) => this.receive(data, reply),
+        receive: (data, reply) => {
+          this.reply = reply;
+          this.dispatch({
+            type: data.type === MESSAGE.passes ? "passes" : "step",
+            record: data.record,
+          });
+        },
       },
     });
-    // After the page has given the terminal the focus and said to write there: the keys are the
-    // view's until a question.
-    setTimeout(() => {
-      this.buttons.passo.focus();
-      this.sayStepping();
-    });
+    const state = this.state;
     runner.finished.then(
-      () => this.finish(),
-      () => this.finish(),
+      () => this.state === state && this.dispatch({ type: "end" }),
+      () => this.state === state && this.dispatch({ type: "end" }),
     );
     const end = runner.end;
     runner.end = () => {
-      this.stopTimers();
-      this.reply = null;
+      if (this.state === state) this.dispatch({ type: "end" });
       end();
     };
+    this.buttons.step.focus({ preventScroll: true });
+    this.draw();
     return runner;
   }
 
-  sayStepping() {
-    this.say(
-      `${this.program.name}, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.`,
-    );
-  }
-
-  stopTimers() {
-    this.queued = 0;
+  // The view is closed or another program starts: its timer and its frame are dropped.
+  end() {
     clearTimeout(this.timer);
-    clearTimeout(this.readTimer);
-    this.timer = null;
-  }
-
-  finish() {
-    this.ended = true;
+    cancelAnimationFrame(this.frame);
+    this.frame = 0;
     this.reply = null;
-    this.stopTimers();
-    this.render();
   }
 
-  // The program waits for a line (a question) or, at its final pause, for "un tasto".
-  waitingForInput(what = "un valore") {
-    if (this.reading) return;
-    this.reading = true;
-    this.queued = 0;
-    // Fino alla fine stops at a question: once it is answered, steps are taken one at a time.
-    if (this.mode === "fine") this.mode = "passo";
-    this.say(
-      what === "un tasto"
-        ? "Il programma aspetta un tasto: premerlo nella console."
-        : "Il programma aspetta un valore: scriverlo nella console e premere Invio.",
+  // Closes the view for good: its keys are the page's again.
+  close() {
+    this.end();
+    this.state = null;
+    this.pastConsole?.remove();
+    document.removeEventListener("keydown", this.keyListener);
+  }
+
+  pastConsoleElement() {
+    const live = document.getElementById("console");
+    let past = live?.parentElement.querySelector(".console-passata");
+    if (live && !past) {
+      past = element("pre", { class: "console-passata", "aria-live": "off" });
+      live.after(past);
+    }
+    if (past) past.hidden = true;
+    return past;
+  }
+
+  dispatch(event) {
+    if (!this.state) return;
+    const viewing = this.state.viewing;
+    for (const effect of update(this.state, event)) this.carryOut(effect);
+    if (this.state.viewing !== viewing)
+      this.announcer.textContent = announcement(this.state);
+    // A step is drawn at once, so that it stays on screen for the whole pace; what comes often
+    // and changes little (output, a counted loop's progress) waits for the next frame.
+    if (event.type === "output" || event.type === "passes") this.scheduleDraw();
+    else {
+      cancelAnimationFrame(this.frame);
+      this.draw();
+    }
+  }
+
+  carryOut(effect) {
+    switch (effect.do) {
+      case "go":
+        this.reply?.({ type: MESSAGE.go });
+        break;
+      case "count":
+        this.reply?.({
+          type: MESSAGE.go,
+          count: { loop: effect.loop, first: effect.first, last: effect.last },
+        });
+        break;
+      case "stop":
+        this.reply?.({ type: MESSAGE.stop });
+        break;
+      case "timer":
+        clearTimeout(this.timer);
+        this.timer = setTimeout(
+          () => this.dispatch({ type: "tick", token: effect.token }),
+          effect.ms,
+        );
+        break;
+      case "answer":
+        queueMicrotask(() =>
+          this.console?.discipline.input(`${effect.text}\r`),
+        );
+        break;
+      case "focus":
+        this.focus(effect.target);
+        break;
+    }
+  }
+
+  // The view's one owner of the focus. The console's through its own method; the controls' only
+  // when the focus was in the console or on nothing, never taken from where the learner put it.
+  focus(target) {
+    const active = document.activeElement;
+    const nowhere = !active || active === document.body;
+    if (target === "console") {
+      if (nowhere || this.container.contains(active)) this.console?.focus();
+      return;
+    }
+    if (nowhere || active.closest("#console")) this.focusControl();
+  }
+
+  // The first control that acts, Passo before the others.
+  focusControl() {
+    const acting = CONTROLS.map(([name]) => this.buttons[name]).find(
+      (button) => !button.disabled,
     );
-    this.render();
-    document.querySelector("#console textarea")?.focus();
+    (acting ?? this.source.pre).focus({ preventScroll: true });
   }
 
-  receive(data, reply) {
-    const { record } = data;
-    if (data.type === "passes") {
-      this.countShown(record);
-      return;
-    }
-    clearTimeout(this.readTimer);
-    this.reading = false;
-    const place = this.program.table.steps[record.step];
-    const previous = this.history.at(-1);
-    const previousPlace = previous && this.program.table.steps[previous.step];
-    if (place.loop !== previousPlace?.loop || this.counting)
-      this.loopPasses = 0;
-    if (this.counting) {
-      // The counted loop has ended: its last passes, unshown, are in record.passes.
-      this.counter.textContent = `Il ciclo di riga ${this.counting.line} ha fatto altri ${record.passes - this.counting.from} test senza mostrarli.`;
-      this.table.counted(
-        this.counting.index,
-        record.passes - this.counting.from,
-      );
-      this.counting = null;
-    }
-    const isTest = place.kind === "test";
-    if (isTest) this.loopPasses++;
-    this.history.push({
-      step: record.step,
-      values: record.values,
-      passes: record.passes,
-    });
-    this.table.step(record.step, record.values, this.history.length);
-    const latest = this.viewing === this.history.length - 2 || this.viewing < 0;
-    this.reply = (answer) => {
-      this.reply = null;
-      reply({ type: MESSAGE.go, ...answer });
-      clearTimeout(this.readTimer);
-      this.readTimer = setTimeout(() => {
-        if (!this.ended && !this.reply && this.reading) this.waitingForInput();
-      }, QUIET_BEFORE_READ);
-    };
-    if (latest) this.show(this.history.length - 1);
-    else this.render();
-    // The question answered, the keys are the view's again.
-    if (document.activeElement?.closest("#console")) {
-      this.sayStepping();
-      this.buttons.passo.focus();
-    }
-    this.advance(isTest ? place.loop : null);
+  scheduleDraw() {
+    if (!this.frame) this.frame = requestAnimationFrame(() => this.draw());
   }
 
-  // Lets the program go on by itself in the modes that run: at once, or at the pace chosen.
-  advance(testedLoop) {
-    if (!this.reply) return;
-    if (this.mode === "passo") {
-      if (this.queued > 0) {
-        this.queued--;
-        this.reply({});
-      }
-      return;
-    }
-    if (this.mode === "riga") {
-      if (testedLoop === this.table.targetLoop) {
-        this.mode = "passo";
-        return;
-      }
-      this.reply({});
-      return;
-    }
-    const loop =
-      testedLoop === null ? null : this.program.table.loops[testedLoop];
-    if (loop && this.loopPasses > PASSES_SHOWN) {
-      const last = this.history.at(-1);
-      this.counting = { ...loop, index: testedLoop, from: last.passes };
-      this.counter.textContent = `Il ciclo di riga ${loop.line} continua: i suoi test sono contati senza mostrarli.`;
-      this.reply({ count: { first: loop.first, last: loop.last } });
-      return;
-    }
-    if (this.mode === "fine") this.reply({});
-    else
-      this.timer = setTimeout(() => this.reply?.({}), Number(this.pace.value));
-  }
-
-  countShown(record) {
-    if (!this.counting) return;
-    const passes = record.passes - this.counting.from;
-    const names = this.program.table.variables;
-    const values = this.program.table.steps[this.counting.test].scope
-      .map((i) => `${names[i].name} = ${record.values[i]}`)
-      .join(", ");
-    this.counter.textContent = `Il ciclo di riga ${this.counting.line}: ${passes} test contati; ${values}`;
-  }
-
-  act(action) {
-    if (!this.program) return;
-    switch (action) {
-      case "passo":
-        if (this.viewing < this.history.length - 1) this.show(this.viewing + 1);
-        else {
-          this.mode = "passo";
-          clearTimeout(this.timer);
-          // A key pressed again before the step it asked for has come counts too.
-          if (this.reply) this.reply({});
-          else if (!this.ended && !this.reading) this.queued++;
-        }
-        break;
-      case "indietro":
-        this.stopTimers();
-        this.mode = "passo";
-        if (this.viewing > 0) this.show(this.viewing - 1);
-        break;
-      case "esegui":
-        this.mode = "esegui";
-        this.say(
-          `${this.program.name} va avanti da solo, ritmo ${this.pace.selectedOptions[0].text.toLowerCase()}: A per la pausa.`,
-        );
-        this.show(this.history.length - 1);
-        this.stopTimers();
-        this.advanceFromLatest();
-        break;
-      case "pausa":
-        if (this.mode === "passo") break;
-        this.mode = "passo";
-        this.stopTimers();
-        this.render();
-        this.say(
-          `${this.program.name} in pausa al passo ${this.history.length}: P per un passo, E per riprendere.`,
-        );
-        break;
-      case "fine":
-        this.say(
-          `${this.program.name} va avanti fino alla prossima domanda o alla fine.`,
-        );
-        this.mode = "fine";
-        this.show(this.history.length - 1);
-        this.stopTimers();
-        this.advanceFromLatest();
-        break;
-    }
-  }
-
-  advanceFromLatest() {
-    const last = this.history.at(-1);
-    if (!last) return;
-    const place = this.program.table.steps[last.step];
-    this.advance(place.kind === "test" ? place.loop : null);
-  }
-
-  // Prevedi: the guesses are in; the program runs to the next row of the loop's table.
-  runToNextRow() {
-    this.mode = "riga";
-    this.stopTimers();
-    this.show(this.history.length - 1);
-    this.reply?.({});
-  }
-
-  show(index) {
-    if (index < 0 || index >= this.history.length) return;
-    this.viewing = index;
-    this.render();
-    this.announce();
-  }
-
-  announce() {
-    const seen = this.history[this.viewing];
-    if (!seen) return;
-    const { table } = this.program;
-    const place = table.steps[seen.step];
-    const before = this.history[this.viewing - 1];
-    const changed = table.variables
-      .map((variable, i) => [variable, i])
-      .filter(
-        ([, i]) =>
-          seen.values[i] !== null && seen.values[i] !== before?.values[i],
-      )
-      .map(([variable, i]) => `${variable.name} vale ${seen.values[i]}`);
-    const what = place.kind === "test" ? "il test del ciclo" : "";
-    this.announcer.textContent =
-      `Passo ${this.viewing + 1}, riga ${place.begin.line}` +
-      (what ? `, ${what}` : "") +
-      (changed.length ? `: ${changed.join(", ")}` : "");
-  }
-
-  render() {
-    const seen = this.history[this.viewing];
-    const total = this.history.length;
+  draw() {
+    this.frame = 0;
+    const state = this.state;
+    if (!state) return;
+    const enabled = controls(state);
+    const hadFocus = this.container.contains(document.activeElement);
+    for (const [name, button] of Object.entries(this.buttons))
+      button.disabled = !enabled[name];
+    this.pace.value = String(state.pace);
+    this.predict.checked = state.predicting;
+    const total = state.steps.length;
     this.slider.max = String(Math.max(total, 1));
-    this.slider.value = String(this.viewing + 1);
+    this.slider.value = String(state.viewing + 1);
+    this.slider.disabled = !enabled.goTo;
     this.jump.max = String(Math.max(total, 1));
     if (document.activeElement !== this.jump)
-      this.jump.value = String(this.viewing + 1);
-    const atLatest = this.viewing === total - 1;
-    const running =
-      this.mode === "esegui" || this.mode === "fine" || this.mode === "riga";
-    this.buttons.passo.disabled = atLatest && (this.ended || this.reading);
-    this.buttons.indietro.disabled = this.viewing <= 0;
-    this.buttons.esegui.disabled = this.ended && atLatest;
-    this.buttons.fine.disabled = this.ended && atLatest;
-    this.buttons.pausa.disabled = !running;
-    if (!seen) {
-      this.position.textContent = this.ended
-        ? "Il programma è terminato."
-        : "In avvio…";
-      this.code.light(null);
-      this.variables.replaceChildren();
-      return;
+      this.jump.value = String(Math.max(state.viewing + 1, 1));
+    this.position.textContent = position(state);
+    const said = status(state);
+    if (said !== this.statusLine.textContent) {
+      this.statusLine.textContent = said;
+      this.say(said);
     }
-    const { table } = this.program;
-    const place = table.steps[seen.step];
-    this.position.textContent =
-      `passo ${this.viewing + 1}, riga ${place.begin.line}` +
-      (atLatest ? "" : ` (di ${total} visti)`) +
-      (this.ended && atLatest ? " — il programma è terminato" : "");
-    this.code.light(place);
-    this.renderVariables(seen, place);
-    this.table.mark(this.viewing + 1);
+    this.source.light(litRange(state));
+    this.variablesPane.draw(variables(state));
+    this.trace.draw(state);
+    // A control that stopped acting, or a guess row gone, does not leave the focus on the page:
+    // the first control that acts takes it.
+    const active = document.activeElement;
+    if (hadFocus && (!active || active === document.body || active.disabled))
+      this.focusControl();
+    const past = pastConsole(state);
+    if (this.pastConsole) {
+      this.pastConsole.hidden = past === null;
+      if (past !== null) {
+        this.pastConsole.textContent = `${TEXT.pastConsole(state.viewing + 1)}\n\n${past}`;
+        this.pastConsole.scrollTop = this.pastConsole.scrollHeight;
+      }
+    }
   }
 
-  renderVariables(seen, place) {
-    const { table } = this.program;
-    const before = this.history[this.viewing - 1];
-    const rows = table.variables.map((variable, i) => {
-      const inScope = place.scope.includes(i);
-      let value;
-      let state = "";
-      if (inScope) {
-        value = seen.values[i];
-        if (before && before.values[i] !== value) state = "cambiata";
-      } else {
-        // Not in scope: its declaration is still to run, or its block has ended.
-        const seenBefore = this.history
-          .slice(0, this.viewing)
-          .some(({ values }) => values[i] !== null);
-        value = seenBefore ? "fuori dal suo blocco" : "non ancora dichiarata";
-        state = "assente";
-      }
-      const row = element(
-        "tr",
-        { class: state },
-        element(
-          "th",
-          { scope: "row" },
-          element("code", { text: variable.name }),
-        ),
-        element(
-          "td",
-          { class: "tipo" },
-          element("code", { text: variable.type }),
-        ),
-        element("td", { class: "valore", text: value }),
-      );
-      if (state === "cambiata")
-        row.lastChild.append(
-          element("span", { class: "solo-lettore", text: " (cambiata)" }),
-        );
-      return row;
-    });
-    this.variables.replaceChildren(
-      element(
-        "thead",
-        {},
-        element(
-          "tr",
-          {},
-          element("th", { scope: "col", text: "Nome" }),
-          element("th", { scope: "col", text: "Tipo" }),
-          element("th", { scope: "col", text: "Valore" }),
-        ),
-      ),
-      element("tbody", {}, ...rows),
-    );
+  async copyLink() {
+    if (!this.state) return;
+    const address = link(this.state, location.href);
+    try {
+      await navigator.clipboard.writeText(address);
+      this.say(TEXT.linkCopied);
+      this.linkField.hidden = true;
+    } catch {
+      // No clipboard here (a page not served over https, a browser that refuses): the link is
+      // shown, selected, for the learner to copy.
+      this.linkField.value = address;
+      this.linkField.hidden = false;
+      this.linkField.focus({ preventScroll: true });
+      this.linkField.select();
+    }
   }
 }
+export { replayOf } from "./model.mjs";

@@ -608,20 +608,20 @@ describe("the step view", () => {
     await page.keyboard.press("f");
     const counted = () =>
       page.evaluate(() => {
-        const match = /: (\d+) test contati/.exec(
-          document.querySelector("#vista-passi .conteggio").textContent,
+        const match = /: (\d+) passaggi contati/.exec(
+          document.querySelector("#vista-passi .stato-passi").textContent,
         );
         return match ? Number(match[1]) : 0;
       });
     await page.waitForFunction(() =>
-      /test contati/.test(
-        document.querySelector("#vista-passi .conteggio").textContent,
+      /passaggi contati/.test(
+        document.querySelector("#vista-passi .stato-passi").textContent,
       ),
     );
     const first = await counted();
     await page.waitForFunction((before) => {
-      const match = /: (\d+) test contati/.exec(
-        document.querySelector("#vista-passi .conteggio").textContent,
+      const match = /: (\d+) passaggi contati/.exec(
+        document.querySelector("#vista-passi .stato-passi").textContent,
       );
       return match && Number(match[1]) > before;
     }, first);
@@ -749,8 +749,11 @@ describe("the step view", () => {
       await page.clock.install();
       await page.clock.pauseAt(Date.now() + 1000);
       await page.goto(`${served.base}${address}`);
+      // Started: the ordinary page says it runs, the step view that it steps.
       await page.waitForFunction(() =>
-        document.getElementById("stato").textContent.includes("in esecuzione"),
+        /in esecuzione|passo per passo/.test(
+          document.getElementById("stato").textContent,
+        ),
       );
       assert.equal(await page.$("#console textarea"), null, address);
       await page.clock.runFor(1000);
