@@ -26,3 +26,10 @@ add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tes
 set_tests_properties(passi_browser PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
     LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+
+# The step view through a lesson's states, in headless chromium.
+add_test(NAME stepview_lesson
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-lesson.test.mjs)
+set_tests_properties(stepview_lesson PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)

@@ -1,0 +1,354 @@
+// The step view through a lesson, in Debian's chromium, headless, by the keyboard: the states a
+// class meets (a program's end, a loop run to its end, a loop that asks at each pass, Prevedi,
+// going back, a teacher's link), each checked for what the learner sees and can do next.
+//
+// node --test web/tests/stepview-lesson.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { serveSite } from "./serve.mjs";
+import {
+  DEADLINE,
+  answer,
+  openStepView as openView,
+  position,
+  shownValues,
+  site,
+  stepNumber,
+  waitForEnd,
+  waitForPosition,
+} from "./stepview-page.mjs";
+
+let served;
+before(async () => {
+  served = await serveSite(site, DEADLINE);
+});
+after(async () => {
+  await served?.close();
+});
+const openStepView = (program) => openView(served, program);
+
+const status = (page) => page.textContent("#stato");
+const focused = (page) =>
+  page.evaluate(() => {
+    const focus = document.activeElement;
+    return {
+      inView: Boolean(focus?.closest("#vista-passi")),
+      disabled: Boolean(focus?.disabled),
+      action: focus?.dataset.azione ?? focus?.tagName,
+    };
+  });
+
+// The rows of the trace table of the loop at `line`: each row's cells' texts.
+const traceRows = (page, line) =>
+  page.$$eval(
+    "#vista-passi .traccia table",
+    (tables, wanted) => {
+      const table = tables.find((t) =>
+        t.caption.textContent.includes(`di riga ${wanted} `),
+      );
+      return [...table.tBodies[0].rows].map((row) => ({
+        classes: row.className,
+        cells: [...row.cells].map((cell) => cell.textContent),
+      }));
+    },
+    line,
+  );
+
+// The marked row and the variables on screen, with the lit text.
+const onScreen = (page) =>
+  page.evaluate(() => {
+    const row = document.querySelector("#vista-passi .traccia tr.corrente");
+    const table = row?.closest("table");
+    const names = table
+      ? [...table.tHead.rows[0].cells].map((cell) => cell.textContent)
+      : [];
+    return {
+      lit: [...document.querySelectorAll("#vista-passi .codice mark")]
+        .map((mark) => mark.textContent)
+        .join("\n"),
+      marked: row
+        ? Object.fromEntries(
+            [...row.cells].map((cell, i) => [
+              names[i],
+              cell.firstChild?.textContent,
+            ]),
+          )
+        : null,
+      variables: Object.fromEntries(
+        [...document.querySelectorAll("#vista-passi .variabili tbody tr")].map(
+          (tr) => [
+            tr.querySelector("th").textContent,
+            tr.querySelector(".valore").firstChild.textContent,
+          ],
+        ),
+      ),
+    };
+  });
+
+describe("the step view through a lesson", () => {
+  test("after the end the focus stays on a control that acts; I, Home and G work at once, and G says when a step is not there", async () => {
+    const { page, errors } = await openStepView("somma_cicli");
+    await page.keyboard.press("f");
+    await waitForEnd(page);
+    await page.waitForFunction(
+      () => document.querySelector("#vista-passi [data-azione=fine]").disabled,
+    );
+    const end = await stepNumber(page);
+    const focus = await focused(page);
+    assert.ok(focus.inView && !focus.disabled, JSON.stringify(focus));
+    assert.ok(await page.isDisabled("#vista-passi [data-azione=pausa]"));
+    assert.match(await status(page), /terminato/);
+    await page.keyboard.press("i");
+    await waitForPosition(page, end - 1);
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    // G puts the focus on the number with it selected: what is typed replaces it.
+    await page.keyboard.press("g");
+    await page.keyboard.type("3");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 3);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type(String(end + 50));
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() =>
+      document.getElementById("stato").textContent.includes("non c'è"),
+    );
+    assert.equal(
+      await status(page),
+      `Il passo ${end + 50} non c'è: i passi visti vanno da 1 a ${end}.`,
+    );
+    assert.equal(await stepNumber(page), 3);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("somma_serie 25 run to its end: each loop's exit test has its row, the counted passes one row, and the marked row agrees with the variables", async () => {
+    const { page, errors } = await openStepView("somma_serie");
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "25"), "view");
+    await page.keyboard.press("f");
+    await waitForEnd(page);
+    for (const line of [19, 27, 37]) {
+      const rows = await traceRows(page, line);
+      const passes = rows.filter((row) => !row.classes);
+      const counted = rows.filter((row) => row.classes === "contati");
+      assert.equal(
+        counted.length,
+        1,
+        `line ${line}: one row for the counted passes`,
+      );
+      assert.match(counted[0].cells[0], /… \d+ passaggi senza mostrarli/);
+      const last = passes.at(-1);
+      assert.equal(last.cells.at(-1), "falso", `line ${line}: the exit test`);
+      assert.ok(
+        passes.slice(0, -1).every((row) => row.cells.at(-1) === "vero"),
+        `line ${line}: every test before the last held`,
+      );
+      // The exit test's pass: 26 for a counter from 1 to 25 tested before its body, 25 after.
+      assert.equal(last.cells[0], line === 37 ? "25" : "26", `line ${line}`);
+    }
+    // Back over the last steps: at each loop test shown, the marked row is that test's.
+    let tests = 0;
+    for (let back = 0; back < 40; back++) {
+      const { lit, marked, variables } = await onScreen(page);
+      if (lit === "counter <= size") {
+        tests++;
+        assert.ok(marked, `step ${await stepNumber(page)}: no row marked`);
+        for (const name of ["size", "counter", "sum"])
+          assert.equal(
+            marked[name],
+            variables[name],
+            `${name} at ${await position(page)}`,
+          );
+      }
+      const before = await stepNumber(page);
+      await page.keyboard.press("ArrowLeft");
+      await waitForPosition(page, before - 1);
+    }
+    assert.ok(tests > 0, "no loop test among the last 40 steps");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("fino_a_zero by F and E: each answer reaches the variables, also past ten passes", async () => {
+    const { page, errors } = await openStepView("fino_a_zero");
+    for (let n = 1; n <= 13; n++) {
+      await page.keyboard.press(n % 3 ? "f" : "e");
+      assert.equal(await answer(page, String(n)), "view", `answer ${n}`);
+      await page.waitForFunction(
+        (wanted) =>
+          [
+            ...document.querySelectorAll("#vista-passi .variabili tbody tr"),
+          ].some(
+            (tr) =>
+              tr.querySelector("th").textContent === "value" &&
+              tr.querySelector(".valore").firstChild.textContent === wanted,
+          ),
+        String(n),
+      );
+      await page.keyboard.press("a");
+    }
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "0"), "view");
+    assert.equal((await shownValues(page)).value, "0");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("F then I: the status no longer says the view runs; Pausa is offered only while it runs", async () => {
+    const { page } = await openStepView("somma_cicli");
+    await page.keyboard.press("f");
+    await waitForEnd(page);
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.doesNotMatch(await status(page), /da solo|fino alla prossima/);
+    assert.match(await status(page), /^Passo 1 di \d+ visti/);
+    assert.ok(await page.isDisabled("#vista-passi [data-azione=pausa]"));
+    await page.close();
+  });
+
+  test("Prevedi: P steps and never types into the boxes; the first pass can be guessed, +1 and 03 read as numbers; an ended loop leaves no row", async () => {
+    const { page, errors } = await openStepView("somma_serie");
+    await page.keyboard.press("v");
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "3"), "view");
+    // To the first loop's start, counter = 1: its first pass is offered.
+    while ((await onScreen(page)).lit !== "counter = 1") {
+      const before = await stepNumber(page);
+      await page.keyboard.press("p");
+      await waitForPosition(page, before + 1);
+    }
+    const boxes = "#vista-passi .traccia .da-prevedere input";
+    await page.waitForSelector(boxes);
+    assert.ok((await focused(page)).inView);
+    assert.equal((await focused(page)).action, "passo", "the focus left Passo");
+    assert.deepEqual(
+      await page.$$eval(boxes, (inputs) => inputs.map((input) => input.value)),
+      ["", "", "", ""],
+    );
+    const names = await page.$eval(boxes, (input) =>
+      [...input.closest("table").tHead.rows[0].cells]
+        .map((cell) => cell.textContent)
+        .slice(1),
+    );
+    const guesses = { size: "03", counter: "+1", sum: "0", Test: "vero" };
+    const inputs = page.locator(boxes);
+    for (const [i, name] of names.entries())
+      await inputs.nth(i).fill(guesses[name]);
+    await inputs.first().press("Enter");
+    // The row comes; the test's verdict once the next step tells it held.
+    await page.waitForFunction(() =>
+      document.querySelector("#vista-passi .traccia tr.corrente"),
+    );
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("p");
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll("#vista-passi .traccia tbody .giusto")
+          .length === 4,
+    );
+    assert.equal(
+      await page.$$eval(
+        "#vista-passi .traccia tbody .sbagliato",
+        (cells) => cells.length,
+      ),
+      0,
+    );
+    // On to past the loop: its table keeps no guess row.
+    while ((await onScreen(page)).lit !== "sum = 0;") {
+      const before = await stepNumber(page);
+      await page.keyboard.press("p");
+      await waitForPosition(page, before + 1);
+      if (before > 60) break;
+    }
+    const rows = await traceRows(page, 19);
+    assert.equal(
+      rows.filter((row) => row.classes === "da-prevedere").length,
+      0,
+    );
+    assert.equal(rows.at(-1).cells.at(-1), "falso");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("going back shows the console as it was at that step; the last step the live console", async () => {
+    const { page } = await openStepView("somma_serie");
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "4"), "view");
+    await page.keyboard.press("f");
+    await waitForEnd(page);
+    const past = "pre.console-passata";
+    assert.ok(await page.isHidden(past));
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.ok(await page.isVisible(past));
+    assert.doesNotMatch(await page.textContent(past), /Inserisci/);
+    // After the answer: the question and the answer, and no sum yet.
+    await page.keyboard.press("g");
+    await page.keyboard.type("4");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 4);
+    const text = await page.textContent(past);
+    assert.match(text, /Inserisci la dimensione della serie: 4\n/);
+    assert.doesNotMatch(text, /CICLO/);
+    // From the number box, Tab back to the controls, where End is the view's.
+    await page.focus("#vista-passi [data-azione=indietro]");
+    await page.keyboard.press("End");
+    await page.waitForFunction(
+      (selector) => document.querySelector(selector).hidden,
+      past,
+    );
+    await page.close();
+  });
+
+  test("the address follows the view, and Collegamento opens the program at the same step with the answers given, in a fresh browser", async () => {
+    await served.context.grantPermissions([
+      "clipboard-read",
+      "clipboard-write",
+    ]);
+    const page = await served.context.newPage();
+    await page.goto(`${served.base}#ricerca_zero`);
+    await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
+    await page.click("#passo-per-passo");
+    await waitForPosition(page, 1);
+    assert.equal(new URL(page.url()).search, "?passi");
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "3"), "view");
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "+7"), "view");
+    for (let n = 0; n < 3; n++) {
+      const before = await stepNumber(page);
+      await page.keyboard.press("p");
+      await waitForPosition(page, before + 1);
+    }
+    const step = await stepNumber(page);
+    const values = await shownValues(page);
+    await page.click("#vista-passi [data-azione=collegamento]");
+    await page.waitForFunction(() =>
+      document
+        .getElementById("stato")
+        .textContent.startsWith("Collegamento copiato"),
+    );
+    const address = await page.evaluate(() => navigator.clipboard.readText());
+    // Closed, the view's mark leaves the address.
+    await page.click("#passo-per-passo");
+    await page.waitForFunction(() => location.search === "");
+    await page.close();
+
+    const fresh = await serveSite(site, DEADLINE);
+    try {
+      const url = new URL(address);
+      const other = await fresh.context.newPage();
+      await other.goto(`${fresh.base}${url.search}${url.hash}`);
+      await waitForPosition(other, step);
+      assert.deepEqual(await shownValues(other), values);
+      assert.equal(new URL(other.url()).search, "?passi");
+      // And it goes on from there as the program would.
+      const before = await stepNumber(other);
+      await other.keyboard.press("p");
+      await waitForPosition(other, before + 1);
+    } finally {
+      await fresh.close();
+    }
+  });
+});

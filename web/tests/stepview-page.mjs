@@ -1,0 +1,230 @@
+// What the step view's browser tests share: the site and the native programs they are compared
+// with, the page opened in the view, and the waits and reads of what the view shows.
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { tracedSteps } from "./traced.mjs";
+
+export const site = process.env.WEB_SITE_DIR;
+export const native = process.env.NATIVE_PROGRAMS_DIR;
+if (!site || !native)
+  throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
+export const DEADLINE = 10_000;
+export const PAUSE = "Premere un tasto per continuare . . . ";
+export const pausing = new Set([
+  "somma_successione",
+  "ricerca_zero",
+  "fino_a_zero",
+]);
+
+export function table(program) {
+  return JSON.parse(
+    readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
+  );
+}
+
+// The steps the traced program shows under Node for this input: [{step, line, values}].
+export function nodeSteps(program, input) {
+  return tracedSteps(site, program, input, DEADLINE);
+}
+
+export function nativeOutput(program, input) {
+  const result = spawnSync(join(native, program), { input, timeout: DEADLINE });
+  assert.equal(result.status, 0);
+  const output = result.stdout.toString("latin1");
+  return pausing.has(program) ? output + PAUSE + "\n" : output;
+}
+
+// The page at a program, in the step view, its first step shown, the focus on Passo.
+export async function openStepView(served, program) {
+  const page = await served.context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(`${served.base}#${program}`);
+  await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
+  // By the keyboard: Tab from the terminal to the button, and Enter.
+  await page.focus("#passo-per-passo");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() =>
+    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+  );
+  await waitForPosition(page, 1);
+  return { page, errors };
+}
+
+export const position = (page) => page.textContent("#vista-passi .posizione");
+
+// What the page shows, for a failure's message.
+export async function state(page) {
+  return page.evaluate(() => ({
+    position: document.querySelector("#vista-passi .posizione")?.textContent,
+    status: document.getElementById("stato").textContent,
+    focus: document.activeElement?.outerHTML.slice(0, 60),
+    output: globalThis.testRecord.output.slice(-80),
+  }));
+}
+
+// Until the view shows the n-th step.
+export async function waitForPosition(page, n) {
+  try {
+    await page.waitForFunction(
+      (wanted) =>
+        document
+          .querySelector("#vista-passi .posizione")
+          ?.textContent.startsWith(`passo ${wanted},`),
+      n,
+    );
+  } catch (error) {
+    throw new Error(
+      `step ${n} not shown: ${JSON.stringify(await state(page))}`,
+      { cause: error },
+    );
+  }
+}
+
+export async function waitForEnd(page) {
+  try {
+    await page.waitForFunction(
+      () =>
+        document.getElementById("console").dataset.stato !== "in-esecuzione",
+    );
+  } catch (error) {
+    throw new Error(
+      `the program has not ended: ${JSON.stringify(await state(page))}`,
+      {
+        cause: error,
+      },
+    );
+  }
+}
+
+// The variables as the view shows them: {name: value}.
+export function shownValues(page) {
+  return page.$$eval("#vista-passi .variabili tbody tr", (rows) =>
+    Object.fromEntries(
+      rows.map((row) => [
+        row.querySelector("th").textContent,
+        row.querySelector(".valore").firstChild.textContent,
+      ]),
+    ),
+  );
+}
+
+// Until the keys are the view's again (a step after a key or an answer), or the program asks at
+// the terminal (its focus) with more written than `before`: "view", "console" or "ended".
+export async function settle(page, before) {
+  const where = await page.waitForFunction((written) => {
+    const focus = document.activeElement;
+    if (focus?.closest("#vista-passi")) return "view";
+    if (
+      focus?.closest("#console") &&
+      globalThis.testRecord.output.length > written
+    )
+      return "console";
+    return (
+      document.getElementById("console").dataset.stato !== "in-esecuzione" &&
+      "ended"
+    );
+  }, before);
+  return where.jsonValue();
+}
+
+export const written = (page) =>
+  page.evaluate(() => globalThis.testRecord.output.length);
+
+// Types a line at the terminal once the program asks for it; resolves as settle() does.
+export async function answer(page, line) {
+  await page.waitForFunction(() => document.activeElement?.closest("#console"));
+  const before = await written(page);
+  await page.keyboard.type(line);
+  await page.keyboard.press("Enter");
+  return settle(page, before);
+}
+
+// From here on, the page keeps the time each new step number was shown (performance.now()),
+// and the time of each key the view took: globalThis.stepTimes, globalThis.keyTimes.
+export function watchSteps(page) {
+  return page.evaluate(() => {
+    const shown = document.querySelector("#vista-passi .posizione");
+    const number = () => Number(/^passo (\d+),/.exec(shown.textContent)?.[1]);
+    globalThis.stepTimes = [[number(), performance.now()]];
+    globalThis.keyTimes = [];
+    new MutationObserver(() => {
+      const n = number();
+      if (n && n !== globalThis.stepTimes.at(-1)[0])
+        globalThis.stepTimes.push([n, performance.now()]);
+    }).observe(shown, { childList: true, characterData: true, subtree: true });
+    document.addEventListener(
+      "keydown",
+      (event) => globalThis.keyTimes.push([event.key, event.timeStamp]),
+      true,
+    );
+  });
+}
+
+// The step number on screen.
+export const stepNumber = (page) =>
+  page.evaluate(() =>
+    Number(
+      /^passo (\d+),/.exec(
+        document.querySelector("#vista-passi .posizione").textContent,
+      )?.[1],
+    ),
+  );
+
+// Until the view shows a step past n, with no key pressed.
+export async function waitForStepPast(page, n) {
+  try {
+    await page.waitForFunction(
+      (after) =>
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#vista-passi .posizione").textContent,
+          )?.[1],
+        ) > after,
+      n,
+    );
+  } catch (error) {
+    throw new Error(
+      `no step past ${n} came: ${JSON.stringify(await state(page))}`,
+      { cause: error },
+    );
+  }
+}
+
+// Until `milliseconds` have gone by since the page's time `since`, counted in animation frames
+// (at least `frames` of them), so that whatever was due by then has come.
+export function waitFrames(page, since, milliseconds, frames = 10) {
+  return page.evaluate(
+    ([from, wait, count]) =>
+      new Promise((resolve) => {
+        let seen = 0;
+        const frame = (now) => {
+          seen++;
+          if (seen >= count && now - from >= wait) resolve(seen);
+          else requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+      }),
+    [since, milliseconds, frames],
+  );
+}
+
+// The captions of the trace tables wider than their box, whose last columns are cut off.
+export const cutTables = (page) =>
+  page.$$eval("#vista-passi .traccia table", (tables) =>
+    tables
+      .filter((table) => !table.hidden)
+      .filter(
+        (table) =>
+          table.getBoundingClientRect().right >
+          table.parentElement.getBoundingClientRect().right + 0.5,
+      )
+      .map((table) => table.caption.textContent),
+  );
+
+export const running = (page) =>
+  page.evaluate(
+    () => document.getElementById("console").dataset.stato === "in-esecuzione",
+  );
