@@ -595,6 +595,15 @@ export function status(state) {
     : STATUS.stepping(name);
 }
 
+// The status as the page says it (read out by screen readers): the same, but that a counted
+// loop's figures, which change every moment, are left to the view's own line.
+export function spokenStatus(state) {
+  const { counting } = state;
+  if (counting && !counting.stopping && !state.replay && !state.notice)
+    return STATUS.countingSaid(state.loops[counting.loop].line);
+  return status(state);
+}
+
 // "passo 17, riga 19", or what stands there before the first step.
 export function position(state) {
   const { steps, viewing } = state;

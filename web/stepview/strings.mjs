@@ -48,6 +48,8 @@ export const TEXT = {
   held: { true: "vero", false: "falso" },
   check: "Controlla",
   checkHint: " (o Invio in una casella)",
+  starting: "In avvio…",
+  endedUnseen: "Il programma è terminato.",
   pastConsole: (n) => `La console com'era al passo ${n}`,
   help:
     "Tasti, fuori dalla console: P o → un passo; I o ← indietro; E esegue al ritmo scelto; " +
@@ -90,6 +92,10 @@ export const STATUS = {
     `Il ciclo di riga ${line}: ${passes} passaggi contati senza mostrarli` +
     (values ? `; ${values}` : "") +
     ". A per la pausa.",
+  // What the page's status says while a loop is counted: its figures change too often to be read
+  // out, and stand in the view's own line.
+  countingSaid: (line) =>
+    `Il ciclo di riga ${line}: i passaggi sono contati senza mostrarli. A per la pausa.`,
   stopping: (line) => `Il ciclo di riga ${line} si ferma al prossimo test…`,
   paused: (name, number) =>
     `${name} in pausa al passo ${number}: P per un passo, E per riprendere.`,

@@ -14,6 +14,7 @@ import {
   litRange,
   pastConsole,
   position,
+  spokenStatus,
   status,
   update,
   variables,
@@ -259,6 +260,7 @@ export class StepView {
     this.console = console;
     const replay = this.replay;
     this.replay = null;
+    this.said = null;
     this.state = createState(name, table, {
       pace: Number(this.pace.value),
       replay,
@@ -450,9 +452,10 @@ export class StepView {
     if (document.activeElement !== this.jump)
       this.jump.value = String(Math.max(state.viewing + 1, 1));
     this.position.textContent = position(state);
-    const said = status(state);
-    if (said !== this.statusLine.textContent) {
-      this.statusLine.textContent = said;
+    this.statusLine.textContent = status(state);
+    const said = spokenStatus(state);
+    if (said !== this.said) {
+      this.said = said;
       this.say(said);
     }
     this.source.light(litRange(state));

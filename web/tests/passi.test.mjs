@@ -524,7 +524,7 @@ describe("the step view", () => {
     await page.waitForFunction(() =>
       document
         .querySelector("#vista-passi .codice pre")
-        .textContent.includes("ask_fresh"),
+        .textContent.includes("#pragma once"),
     );
     await page.keyboard.press("h");
     await page.waitForFunction(() =>
