@@ -7,6 +7,7 @@
 import {
   PACES,
   STATUS,
+  TEXT,
   announcement as announcementText,
   position as positionText,
 } from "./strings.mjs";
@@ -609,9 +610,7 @@ export function position(state) {
   const { steps, viewing } = state;
   const seen = steps[viewing];
   if (!seen)
-    return state.program === "ended"
-      ? "Il programma è terminato."
-      : "In avvio…";
+    return state.program === "ended" ? TEXT.endedUnseen : TEXT.starting;
   return positionText({
     number: viewing + 1,
     line: state.table.steps[seen.step].begin.line,
