@@ -13,6 +13,20 @@ const site = [
   "runtime",
 ];
 
+// The step view's modules, run against its own browser tests (MUTATE=stepview, with
+// MUTATION_TESTS naming them: mutation/run does so). Its model has Node tests of its own, under
+// mutation/stryker-model.config.mjs.
+const stepView = [
+  "view",
+  "trace-pane",
+  "source-pane",
+  "variables-pane",
+  "scroll",
+  "strings",
+  "thread",
+  "record",
+];
+
 // MUTATION_REPORT names the report, for runs over parts of the page side by side.
 const report = process.env.MUTATION_REPORT ?? "mutation";
 
@@ -20,9 +34,12 @@ export default {
   testRunner: "command",
   commandRunner: { command: "node mutation/test-mutant.mjs" },
   coverageAnalysis: "off",
-  mutate: process.env.MUTATE
-    ? process.env.MUTATE.split(",")
-    : site.map((name) => `site/${name}.mjs`),
+  mutate:
+    process.env.MUTATE === "stepview"
+      ? stepView.map((name) => `stepview/${name}.mjs`)
+      : process.env.MUTATE
+        ? process.env.MUTATE.split(",")
+        : site.map((name) => `site/${name}.mjs`),
   concurrency: Number(process.env.MUTATION_CONCURRENCY ?? 9),
   timeoutFactor: 2,
   // A mutant's limit is twice the first run's time and this. Under load the whole set can take

@@ -37,6 +37,12 @@ const ENTRIES = {
   passi: "stepview/view.mjs",
 };
 
+// The browser tests each mutant runs: the page's, or those that MUTATION_TESTS names (a
+// comma-separated list of files in web/, the step view's tests for its modules).
+const TESTS = (process.env.MUTATION_TESTS ?? "tests/browser.test.mjs").split(
+  ",",
+);
+
 const site = mkdtempSync(join(tmpdir(), "mutant-site-"));
 let status;
 let firstFailure = ""; // the TAP line of the first test that failed, for the log
@@ -82,12 +88,7 @@ function browserTests(site) {
   return new Promise((resolve) => {
     const tests = spawn(
       process.execPath,
-      [
-        "--test",
-        "--test-reporter=tap",
-        ...process.argv.slice(2),
-        "tests/browser.test.mjs",
-      ],
+      ["--test", "--test-reporter=tap", ...process.argv.slice(2), ...TESTS],
       {
         cwd: web,
         env: { ...process.env, WEB_SITE_DIR: site, SCREENSHOT: "" },
