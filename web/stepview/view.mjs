@@ -394,7 +394,9 @@ export class StepView {
       const last = this.history.at(-1);
       this.counting = { ...loop, index: testedLoop, from: last.passes };
       this.counter.textContent = `Il ciclo di riga ${loop.line} continua: i suoi test sono contati senza mostrarli.`;
-      this.reply({ count: { first: loop.first, last: loop.last } });
+      this.reply({
+        count: { loop: testedLoop, first: loop.first, last: loop.last },
+      });
       return;
     }
     if (this.mode === "fine") this.reply({});
