@@ -11,6 +11,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { serveSite } from "./serve.mjs";
 import { tracedSteps } from "./traced.mjs";
+import { readTable } from "../stepview/step-table.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.NATIVE_PROGRAMS_DIR;
@@ -21,7 +22,7 @@ const PAUSE = "Premere un tasto per continuare . . . ";
 const pausing = new Set(["somma_successione", "ricerca_zero", "fino_a_zero"]);
 
 function table(program) {
-  return JSON.parse(
+  return readTable(
     readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
   );
 }
