@@ -3,11 +3,12 @@
 // the step view (Fino alla fine) against the ordinary page, side by side in one browser; and the
 // time from a stop to the counted loop's test shown, the program's thread spoken to directly.
 // Prints Markdown table rows.
-// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS
+// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
 import process from "node:process";
 import { serveSite } from "../tests/serve.mjs";
 
-const [site, presses = "30", rounds = "1"] = process.argv.slice(2);
+const [site, presses = "30", rounds = "1", manySteps = "15000"] =
+  process.argv.slice(2);
 const DEADLINE = 600_000;
 const served = await serveSite(site, 10_000);
 const median = (values) =>
@@ -139,7 +140,7 @@ function stopToShown(page, reports) {
 
 try {
   // somma_serie 5000 steps without a further question: presses with few steps seen, and with
-  // 15,000 seen, reached by as many presses at once.
+  // MANY-STEPS seen, reached by as many presses at once (a few minutes for 15,000).
   const page = await openStepView("somma_serie");
   await page.keyboard.press("f");
   await page.waitForFunction(() => document.activeElement?.closest("#console"));
@@ -148,7 +149,7 @@ try {
   await page.waitForFunction(() =>
     document.activeElement?.matches("#vista-passi [data-azione=passo]"),
   );
-  for (const seen of [0, 15_000]) {
+  for (const seen of [0, Number(manySteps)]) {
     const more = seen - (await stepsSeen(page));
     if (more > 0) await pressOn(page, more);
     const at = await stepsSeen(page);
