@@ -60,7 +60,7 @@ export function readRecord(buffer, address, table) {
 }
 
 // Passes between the first two reports of a counting; the thread tunes it from there.
-export const FIRST_REPORT_EVERY = 1 << 12;
+export const FIRST_REPORT_EVERY = 1 << 6;
 
 // Makes the steps of loop `loop` (the table's loops[loop], its steps first to last) go by
 // unshown from its next test on, its passes counted; by its untraced copy where it has one,
