@@ -832,7 +832,10 @@ describe("the step view", () => {
     // of 1 to N + 1; shown within a second of the stop (bench/passi measures it).
     assert.equal(counted.counter, "1");
     const n = BigInt(stopped.passes);
-    assert.ok(n > 0n);
+    assert.ok(
+      n > 0n && n < 2147483646n,
+      `stopped after ${n} passes, not at the end`,
+    );
     assert.equal(BigInt(stopped.counter), n + 2n);
     assert.equal(BigInt(stopped.sum), ((n + 1n) * (n + 2n)) / 2n);
     assert.ok(stopped.afterStop < 1000, `${stopped.afterStop} ms`);
@@ -857,6 +860,70 @@ describe("the step view", () => {
       seen.steps.at(-1).step,
       table("somma_serie").loops[1].last + 1,
     );
+    await page.close();
+  });
+
+  test("the program's thread: a counted loop that asks runs by its copy through each question", async () => {
+    const page = await served.context.newPage();
+    await page.goto(served.base);
+    const lines = ["6", "1", "2", "3", "4", "5", "6"];
+    // somma_successione's while, counted from its first test: its copy waits at each read.
+    const seen = await page.evaluate(async (lines) => {
+      const table = await (
+        await fetch("programmi/somma_successione.passi.json")
+      ).json();
+      const module = await WebAssembly.compileStreaming(
+        fetch("programmi/somma_successione.passi.wasm"),
+      );
+      const loop = 1;
+      const { test, first, last } = table.loops[loop];
+      const worker = new Worker("worker.js", { type: "module" });
+      const seen = { steps: [], output: "" };
+      let counted = false;
+      return new Promise((resolve, reject) => {
+        worker.onerror = (event) => reject(new Error(event.message));
+        worker.onmessage = ({ data }) => {
+          if (data.type === "write")
+            seen.output += new TextDecoder().decode(data.bytes);
+          else if (data.type === "read")
+            worker.postMessage({
+              type: "input",
+              bytes: new TextEncoder().encode(
+                lines.length ? lines.shift() + "\n" : "",
+              ),
+            });
+          else if (data.type === "waitKey") worker.postMessage({ type: "key" });
+          else if (data.type === "exit") {
+            worker.terminate();
+            resolve(seen);
+          } else if (data.type === "step") {
+            seen.steps.push({
+              step: data.record.step,
+              passes: String(data.record.passes),
+              values: data.record.values,
+            });
+            if (seen.steps.length > 100) {
+              worker.terminate();
+              resolve(seen);
+            } else if (data.record.step === test && !counted) {
+              counted = true;
+              worker.postMessage({ type: "go", count: { loop, first, last } });
+            } else worker.postMessage({ type: "go" });
+          }
+        };
+        worker.postMessage({ type: "start", module, table });
+      });
+    }, lines);
+    const input = lines.map((line) => line + "\n").join("");
+    assert.equal(seen.output, nativeOutput("somma_successione", input));
+    // The first test shown, then the test that fails: 5 passes counted, the sum of 1 to 6.
+    const steps = table("somma_successione");
+    const names = steps.variables.map(({ name }) => name);
+    const tests = seen.steps.filter(({ step }) => step === steps.loops[1].test);
+    assert.equal(tests.length, 2);
+    assert.equal(tests[1].passes, "5");
+    assert.equal(tests[1].values[names.indexOf("sum")], "21");
+    assert.equal(tests[1].values[names.indexOf("counter")], "7");
     await page.close();
   });
 });
