@@ -23,9 +23,27 @@ export const MESSAGE = Object.freeze({
   waitKey: "waitKey", // the program waits for the pause's key
   exit: "exit", // {status}: the program has ended
   error: "error", // {message}: the program failed
-  // The step view's (web/stepview/thread.mjs): a traced program's steps.
-  step: "step", // {record}: the program waits at this step (thread -> page)
-  passes: "passes", // {record}: how far the loop counted has got (thread -> page)
-  go: "go", // {count?}: go on from the step, counting the loop's passes if asked (page -> thread)
-  stop: "stop", // end the counting: show the loop's next test (page -> thread)
+  // The step view's (web/stepview/thread.mjs): a traced program's steps. A record is {step,
+  // passes, values}: the step (an index into the step table's steps, step-table.mjs), the
+  // counted loops' tests that went by unshown since the program started (a BigInt), and the
+  // values of the variables, by the table's variables, as text (null where out of scope).
+  // thread -> page:
+  //   step {record}: the program waits at this step until a go.
+  //   passes {record}: while a loop is counted, at least every 100 ms: the passes so far, the
+  //     values at the loop's test, record.step that test.
+  // page -> thread:
+  //   go {}: go on from the step shown.
+  //   go {count: {loop, first, last}}: go on, and from this step (a test of loop `loop`, the
+  //     table's loops[loop], whose steps are first to last) its passes go by unshown, counted: by
+  //     the loop's untraced copy where it has one. The next step shown is that loop's test: the
+  //     one that fails (its condition evaluated: then the loop ends), or after a stop the next
+  //     one (before its condition); unless the loop is left by break or return, where it is the
+  //     step that follows. So from a test shown at pass p, record.passes grows by the N passes
+  //     unshown, and the loop's next test shown is pass p + N + 1.
+  //   stop {}: ends the counting: the loop's next test is shown within 100 ms. Ignored when
+  //     nothing is counted.
+  step: "step",
+  passes: "passes",
+  go: "go",
+  stop: "stop",
 });

@@ -37,14 +37,14 @@ export async function run(module, { write, terminal, moreImports }) {
   const state = () => instance.exports.asyncify_get_state();
 
   // An import that may wait: attempt() returns its result, or undefined when it must wait for
-  // the next key event. Waiting unwinds the program's stack; once rewound to here, the import is
-  // attempted again.
-  function waiting(attempt) {
+  // the promise until() gives, by default the next key event. Waiting unwinds the program's
+  // stack; once rewound to here, the import is attempted again.
+  function waiting(attempt, until = () => terminal.nextEvent()) {
     return (...args) => {
       if (state() === REWINDING) instance.exports.asyncify_stop_rewind();
       const result = attempt(...args);
       if (result !== undefined) return result;
-      waitingFor = terminal.nextEvent();
+      waitingFor = until();
       // Every unwind saves the stack from the start of its room.
       const view = memory();
       view.setUint32(stackRoom, stackRoom + 8, true);

@@ -45,7 +45,7 @@ class PageTerminal {
   answer(message) {
     if (message.type === MESSAGE.input) this.input = message.bytes;
     else if (message.type === MESSAGE.key) this.keyTaken = true;
-    else if (message.type === MESSAGE.go) this.go = message; // the step view's (web/stepview/thread.mjs)
+    else this.stepMessage?.(message); // the step view's go and stop (web/stepview/thread.mjs)
     const wake = this.wake;
     this.wake = null;
     if (wake) wake();

@@ -1,11 +1,14 @@
 // The step view's figures in Debian's chromium, headless: the time from a key press on Passo to
-// the step drawn, and somma_serie 2147483647 run to its end in the step view (Fino alla fine)
-// against the ordinary page, side by side in one browser. Prints Markdown table rows.
-// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS
+// the step drawn, with few steps seen and with 15,000; somma_serie 2147483647 run to its end in
+// the step view (Fino alla fine) against the ordinary page, side by side in one browser; and the
+// time from a stop to the counted loop's test shown, the program's thread spoken to directly.
+// Prints Markdown table rows.
+// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
 import process from "node:process";
 import { serveSite } from "../tests/serve.mjs";
 
-const [site, presses = "30", rounds = "1"] = process.argv.slice(2);
+const [site, presses = "30", rounds = "1", manySteps = "15000"] =
+  process.argv.slice(2);
 const DEADLINE = 600_000;
 const served = await serveSite(site, 10_000);
 const median = (values) =>
@@ -68,17 +71,98 @@ async function typeAndTime(page, line, ended) {
   return Date.now() - start;
 }
 
-try {
-  // somma_cicli steps without a question: presses through its loops.
-  const page = await openStepView("somma_cicli");
-  const times = await pressToDrawn(page);
-  console.log(
-    `| Passo pressed to the step drawn (median, slowest of ${times.length}) | ${median(times).toFixed(1)} ms, ${Math.max(...times).toFixed(1)} ms | <= 16 ms |`,
+// The steps seen so far, by the view's position ("passo N, riga L").
+const stepsSeen = (page) =>
+  page.evaluate(() =>
+    Number(
+      /passo (\d+)/.exec(
+        document.querySelector("#vista-passi .posizione").textContent,
+      )?.[1] ?? 0,
+    ),
   );
+
+// Presses on Passo, `count` key events at once, and waits until the view has shown them.
+async function pressOn(page, count) {
+  const from = await stepsSeen(page);
+  await page.evaluate((count) => {
+    for (let i = 0; i < count; i++)
+      document.activeElement.dispatchEvent(
+        new KeyboardEvent("keydown", { key: "p", bubbles: true }),
+      );
+  }, count);
+  await page.waitForFunction(
+    (to) =>
+      Number(
+        /passo (\d+)/.exec(
+          document.querySelector("#vista-passi .posizione").textContent,
+        )?.[1],
+      ) >= to,
+    from + count,
+    { polling: 100, timeout: DEADLINE },
+  );
+}
+
+// The time from a stop to the counted loop's test shown, on the program's thread itself: the
+// for of somma_serie 2147483647 counted from its first test, stopped at its `reports`-th report.
+function stopToShown(page, reports) {
+  return page.evaluate(async (reports) => {
+    const table = await (
+      await fetch("programmi/somma_serie.passi.json")
+    ).json();
+    const module = await WebAssembly.compileStreaming(
+      fetch("programmi/somma_serie.passi.wasm"),
+    );
+    const { test, first, last } = table.loops[1];
+    const worker = new Worker("worker.js", { type: "module" });
+    return new Promise((resolve) => {
+      let heard = 0;
+      let stopped = 0;
+      worker.onmessage = ({ data }) => {
+        if (data.type === "read")
+          worker.postMessage({
+            type: "input",
+            bytes: new TextEncoder().encode("2147483647\n"),
+          });
+        else if (data.type === "passes" && ++heard === reports) {
+          stopped = performance.now();
+          worker.postMessage({ type: "stop" });
+        } else if (data.type === "step" && stopped) {
+          resolve(performance.now() - stopped);
+          worker.terminate();
+        } else if (data.type === "step" && data.record.step === test)
+          worker.postMessage({ type: "go", count: { loop: 1, first, last } });
+        else if (data.type === "step") worker.postMessage({ type: "go" });
+      };
+      worker.postMessage({ type: "start", module, table });
+    });
+  }, reports);
+}
+
+try {
+  // somma_serie 5000 steps without a further question: presses with few steps seen, and with
+  // MANY-STEPS seen, reached by as many presses at once (a few minutes for 15,000).
+  const page = await openStepView("somma_serie");
+  await page.keyboard.press("f");
+  await page.waitForFunction(() => document.activeElement?.closest("#console"));
+  await page.keyboard.type("5000");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() =>
+    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+  );
+  for (const seen of [0, Number(manySteps)]) {
+    const more = seen - (await stepsSeen(page));
+    if (more > 0) await pressOn(page, more);
+    const at = await stepsSeen(page);
+    const times = await pressToDrawn(page);
+    console.log(
+      `| Passo pressed to the step drawn, ${at} steps seen (median, slowest of ${times.length}) | ${median(times).toFixed(1)} ms, ${Math.max(...times).toFixed(1)} ms | <= 16 ms |`,
+    );
+  }
   await page.close();
 
   const ordinary = [];
   const stepped = [];
+  const stops = [];
   for (let round = 0; round < Number(rounds); round++) {
     const plain = await open("somma_serie");
     ordinary.push(
@@ -89,6 +173,7 @@ try {
           document.getElementById("console").dataset.stato !== "in-esecuzione",
       ),
     );
+    for (const reports of [2, 5]) stops.push(await stopToShown(plain, reports));
     await plain.close();
     const view = await openStepView("somma_serie");
     await view.keyboard.press("f");
@@ -127,7 +212,10 @@ try {
     `| somma_serie 2147483647 on the ordinary page (median of ${rounds}) | ${a} ms | |`,
   );
   console.log(
-    `| The same in the step view, Fino alla fine (median of ${rounds}) | ${b} ms, ${(b / a).toFixed(1)} x the ordinary page | <= 8 x |`,
+    `| The same in the step view, Fino alla fine (median of ${rounds}) | ${b} ms, ${(b / a).toFixed(2)} x the ordinary page | <= 1.5 x |`,
+  );
+  console.log(
+    `| A stop to the counted loop's test shown (median, slowest of ${stops.length}) | ${median(stops).toFixed(1)} ms, ${Math.max(...stops).toFixed(1)} ms | <= 100 ms |`,
   );
 } finally {
   await served.close();

@@ -10,9 +10,19 @@ set(TRACED_DIR ${CMAKE_CURRENT_BINARY_DIR}/passi)
 # build does.
 set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exceptions
                        -I${PROJECT_SOURCE_DIR}/console)
+# The recorder's record layout, as record.mjs states it, for trace.h to check its struct against.
+set(RECORD_LAYOUT ${TRACED_DIR}/record-layout.h)
+add_custom_command(OUTPUT ${RECORD_LAYOUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR}
+    COMMAND ${NODE} ${STEPVIEW_DIR}/record-header.mjs ${RECORD_LAYOUT}
+    DEPENDS ${STEPVIEW_DIR}/record-header.mjs ${STEPVIEW_DIR}/record.mjs
+    COMMENT "The step recorder's record layout")
+add_custom_target(passi_record_layout DEPENDS ${RECORD_LAYOUT})
 # The recorder, one for the five.
 add_library(passi_recorder OBJECT ${STEPVIEW_DIR}/trace.cpp)
 target_link_libraries(passi_recorder PRIVATE console)
+target_include_directories(passi_recorder PRIVATE ${TRACED_DIR})
+add_dependencies(passi_recorder passi_record_layout)
 # The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
 # highlight.js for its C++: passi.js, which the page loads when the view is opened. (The program's
 # thread takes the view's part of it, thread.mjs, into worker.js; its styles, stepview.css, go
@@ -44,15 +54,24 @@ foreach(program IN LISTS PROGRAMS)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR} ${SITE}/programmi
         COMMAND ${NODE} ${STEPVIEW_DIR}/instrument.mjs ${CMAKE_CXX_COMPILER}
                 ${PROJECT_SOURCE_DIR}/${program}/main.cpp ${copy} ${table} ${TRACED_PARSE_FLAGS}
-        DEPENDS ${STEPVIEW_DIR}/instrument.mjs ${PROJECT_SOURCE_DIR}/${program}/main.cpp
+        DEPENDS ${STEPVIEW_DIR}/instrument.mjs ${STEPVIEW_DIR}/step-table.mjs
+                ${STEPVIEW_DIR}/record.mjs ${PROJECT_SOURCE_DIR}/${program}/main.cpp
         COMMENT "The traced copy of ${program}'s main")
     # Compiled as the program is, with the recorder; linked below without CMake's -O flags: given
     # one, clang's driver runs wasm-opt itself, which drops the names that asyncify's lists need.
     add_library(${program}_passi OBJECT ${copy})
     target_link_libraries(${program}_passi PRIVATE console)
+    # The copies' loops have two ways out, their test and the countdown to the next report:
+    # unrolled as the ordinary program's one-way loops are only when asked (somma_serie
+    # 2147483647 counted by its copies under Node: 5.7 s without, 2.7 s with, 1.7 s the ordinary).
     target_compile_options(${program}_passi PRIVATE -include ${STEPVIEW_DIR}/trace.h
-                           "SHELL:-mllvm -replexitval=never")
-    target_include_directories(${program}_passi PRIVATE ${STEPVIEW_DIR} ${PROJECT_SOURCE_DIR}/console)
+                           "SHELL:-mllvm -replexitval=never"
+                           "SHELL:-mllvm -unroll-runtime-multi-exit=true")
+    target_include_directories(${program}_passi PRIVATE ${STEPVIEW_DIR} ${TRACED_DIR}
+                               ${PROJECT_SOURCE_DIR}/console)
+    add_dependencies(${program}_passi passi_record_layout)
+    set_source_files_properties(${copy} PROPERTIES OBJECT_DEPENDS
+                                "${STEPVIEW_DIR}/trace.h;${RECORD_LAYOUT}")
     set(linked ${TRACED_DIR}/${program}.passi.linked.wasm)
     add_custom_command(OUTPUT ${linked}
         COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -fno-exceptions
@@ -62,11 +81,12 @@ foreach(program IN LISTS PROGRAMS)
         DEPENDS ${program}_passi passi_recorder console $<TARGET_OBJECTS:${program}_passi>
                 $<TARGET_OBJECTS:passi_recorder>
         COMMAND_EXPAND_LISTS)
-    # The step import waits too: the program pauses at each step shown.
+    # The step imports wait too: the program pauses at each step shown, and gives its thread back
+    # now and then at a report while a loop is counted, so that the page's messages are heard.
     set(wasm ${SITE}/programmi/${program}.passi.wasm)
     add_custom_command(OUTPUT ${wasm}
         COMMAND ${WASM_OPT} ${linked} -o ${wasm}
-                --asyncify --pass-arg=asyncify-imports@${WAITING_IMPORTS},passi.step
+                --asyncify --pass-arg=asyncify-imports@${WAITING_IMPORTS},passi.step,passi.passes
                 -Oz --strip-debug --strip-producers
         DEPENDS ${linked})
     list(APPEND site_files ${wasm} ${table})

@@ -33,3 +33,12 @@ add_test(NAME stepview_lesson
 set_tests_properties(stepview_lesson PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
     LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+
+# The step view's counted loops under Node: each program with its loops counted, by their copies
+# and by the traced loops, against the uncounted run and the native program (label node).
+find_program(STEPVIEW_CLANG NAMES clang++ clang)
+add_test(NAME passi_count
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi-count.test.mjs)
+set_tests_properties(passi_count PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};CLANG=${STEPVIEW_CLANG}"
+    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)

@@ -14,38 +14,35 @@ extern "C" {
 // Shows the step and returns when the page lets the program go on: the program may wait here
 // (asyncify, as for a read).
 [[clang::import_module("passi"), clang::import_name("step")]] void passi_step(Record* record);
-// Tells the page how far the counted loop has got; never waits.
+// Tells the page how far the counted loop has got; the program may wait here too, so that the
+// page's messages (a stop) are heard while a loop is counted.
 [[clang::import_module("passi"), clang::import_name("passes")]] void passi_passes(Record* record);
 }
 
-// Passes between two reports while a loop is counted: about a millisecond's worth.
-constexpr std::uint32_t passes_between_reports = 1u << 20;
-
 } // namespace
 
-Record record{0, 0, passes_between_reports, 0, 0, {}};
+Record record{};
 
 void show(std::uint32_t step)
 {
-    // A step outside the loop counted ends the counting: the passes since the last report.
-    if (record.quiet_first != 0) {
-        record.passes_counted += passes_between_reports - record.passes_to_report;
-        record.quiet_first = 0;
-        record.quiet_span = 0;
-    }
-    record.passes_to_report = passes_between_reports;
+    // A step shown ends the counting.
+    record.quiet_first = 0;
+    record.quiet_span = 0;
+    record.count_test = 0;
     record.step = step;
     console::output::flush();
     passi_step(&record);
+    // The page may have asked, at this step, for a loop to be counted.
+    passes_when_shown = record.passes;
+    passes_to_report = record.report_every;
 }
 
-void report_passes(std::uint32_t step)
+bool report(std::uint32_t step)
 {
-    record.passes_counted += passes_between_reports;
-    record.passes_to_report = passes_between_reports;
     record.step = step;
     console::output::flush();
     passi_passes(&record);
+    return record.count_test == step;
 }
 
 } // namespace trace

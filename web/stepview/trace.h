@@ -5,38 +5,63 @@
 // A step is shown, which takes the values of the variables in scope, writes out the buffered
 // output and asks the page (the import passi.step, where the program can wait) what next, unless
 // it lies in the loop whose passes are being counted: then it costs a subtraction and a
-// comparison, and the loop's test a count of its pass. The variables come
-// by reference to these inline calls, and are read only on the way to a step shown, so they stay in
-// registers.
+// comparison. The counted loop's test counts the pass; where the instrumenter wrote an untraced
+// copy of the loop (a lambda handed to test_copy), the test runs the copy instead, which runs the
+// passes at the speed of the ordinary program, counting them, and leaves the variables as the
+// traced loop would. Every report_every passes the recorder reports to the page (passi.passes,
+// where the program may wait, so that the page's messages are heard), which may stop the
+// counting. A counting ends with the loop's test shown: the one that failed, or the next one after
+// a stop. The variables come by reference to these inline calls, and are read only on the way to
+// a step shown, so they stay in registers.
 #pragma once
 
 #include "console.h"
+#include "record-layout.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace trace
 {
 
 // What the page reads and writes in the program's memory at each step, by the address the
-// import is given. Its layout is read by web/stepview/record.mjs.
+// imports are given. Its layout is record.mjs's, checked below.
 struct Record {
-    // The steps from quiet_first to quiet_first + quiet_span are not shown: those of the loop
-    // being counted. The page sets them; a step shown outside them ends the counting.
     std::uint32_t quiet_first;
     std::uint32_t quiet_span;
-    // Passes of the counted loop's test left before the next report to the page, and the passes
-    // of the loops counted, unshown, since the program started.
-    std::uint32_t passes_to_report;
+    std::uint32_t count_test;
+    std::uint32_t use_copy;
+    std::uint32_t report_every;
     std::uint32_t step;
-    std::uint64_t passes_counted;
-    // The values of the variables in scope at the step, in the step table's order, each as a
-    // 128-bit two's complement number (low word first).
-    std::uint64_t values[32][2];
+    std::uint64_t passes;
+    std::uint64_t values[layout::most_values][2];
 };
 extern Record record;
 
+#define TRACE_CHECK_FIELD(name)                                                                    \
+    static_assert(offsetof(Record, name) == layout::name##_offset &&                               \
+                  sizeof(Record::name) == layout::name##_size)
+TRACE_CHECK_FIELD(quiet_first);
+TRACE_CHECK_FIELD(quiet_span);
+TRACE_CHECK_FIELD(count_test);
+TRACE_CHECK_FIELD(use_copy);
+TRACE_CHECK_FIELD(report_every);
+TRACE_CHECK_FIELD(step);
+TRACE_CHECK_FIELD(passes);
+TRACE_CHECK_FIELD(values);
+#undef TRACE_CHECK_FIELD
+
+// Shows the step (ending a counting) and returns when the page lets the program go on.
 void show(std::uint32_t step);
-void report_passes(std::uint32_t step);
+// Reports the counted loop's passes at its test `step`; false when the page has stopped the
+// counting. The passes up to there are in record.passes.
+bool report(std::uint32_t step);
+
+// Passes of the counted loop left before its next report.
+inline std::uint32_t passes_to_report = 1;
+// record.passes when a step was last shown: the counted loop's test that fails with the passes
+// unchanged is the one shown, at which the page asked for the counting.
+inline std::uint64_t passes_when_shown = 0;
 
 inline void take(unsigned slot, std::int64_t value)
 {
@@ -51,6 +76,7 @@ inline void take(unsigned slot, const console::Total& total)
 
 template <typename... Variables> inline void take_all(const Variables&... variables)
 {
+    static_assert(sizeof...(Variables) <= layout::most_values);
     unsigned slot = 0;
     (take(slot++, variables), ...);
 }
@@ -63,14 +89,75 @@ template <typename... Variables> inline void step(std::uint32_t k, const Variabl
     }
 }
 
-template <typename... Variables> inline void test(std::uint32_t k, const Variables&... variables)
+// A step that leaves main (return): shown even inside the counted loop, which it ends.
+template <typename... Variables> inline void leave(std::uint32_t k, const Variables&... variables)
 {
-    if (k - record.quiet_first > record.quiet_span) [[unlikely]] {
+    take_all(variables...);
+    show(k);
+}
+
+// A loop's test, before its condition: true when the condition is to be evaluated.
+template <typename... Variables> inline bool test(std::uint32_t k, const Variables&... variables)
+{
+    if (k == record.count_test) [[unlikely]] {
+        // An unshown pass, counted; at a stop it is shown, and so not counted.
+        ++record.passes;
+        if (--passes_to_report == 0) [[unlikely]] {
+            passes_to_report = record.report_every;
+            take_all(variables...);
+            if (!report(k)) {
+                --record.passes;
+                take_all(variables...);
+                show(k);
+            }
+        }
+    } else if (k - record.quiet_first > record.quiet_span) [[unlikely]] {
         take_all(variables...);
         show(k);
-    } else if (--record.passes_to_report == 0) [[unlikely]] {
+    }
+    return true;
+}
+
+// A loop's test whose condition held not: the test the counted loop ends at is shown, after its
+// condition (evaluated once, as in the source). Returns false, the test's outcome.
+template <typename... Variables> inline bool failed(std::uint32_t k, const Variables&... variables)
+{
+    if (k == record.count_test && record.passes != passes_when_shown) [[unlikely]] {
+        --record.passes;
         take_all(variables...);
-        report_passes(k);
+        show(k);
+    }
+    return false;
+}
+
+// The test of a loop with an untraced copy, `pass`: one pass of the loop, its test and, if the
+// test holds, its body and last part, true then. When the loop is counted, the copy runs its
+// passes from this test on: false once its test has failed (then shown, and not evaluated again),
+// true when the counting was stopped (the test then shown before its condition).
+template <typename Pass, typename... Variables>
+inline bool test_copy(std::uint32_t k, Pass pass, const Variables&... variables)
+{
+    if (k != record.count_test || record.use_copy == 0) [[likely]]
+        return test(k, variables...);
+    for (;;) {
+        const std::uint32_t passes = passes_to_report;
+        std::uint32_t left = passes;
+        do {
+            if (!pass()) [[unlikely]] {
+                record.passes += passes - left;
+                take_all(variables...);
+                show(k);
+                return false;
+            }
+        } while (--left != 0);
+        record.passes += passes;
+        passes_to_report = record.report_every;
+        take_all(variables...);
+        if (!report(k)) {
+            take_all(variables...);
+            show(k);
+            return true;
+        }
     }
 }
 

@@ -14,6 +14,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { jsonLines, tracedSteps } from "./traced.mjs";
+import { readTable } from "../stepview/step-table.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const gdbPrograms = process.env.GDB_PROGRAMS_DIR;
@@ -128,7 +129,7 @@ function run(program, input, folder) {
 
 for (const [program, inputs] of Object.entries(INPUTS)) {
   describe(program, () => {
-    const table = JSON.parse(
+    const table = readTable(
       readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
     );
     for (const input of inputs) {

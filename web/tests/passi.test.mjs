@@ -571,4 +571,162 @@ describe("the step view", () => {
       await page.close();
     }
   });
+
+  test("the program's thread: a counted loop reports its passes, and a stop shows its next test with its values", async () => {
+    const page = await served.context.newPage();
+    await page.goto(served.base);
+    // The protocol spoken to worker.js itself: the answer, a count at the for's first test, a
+    // stop after two reports, then a count again to the loop's end.
+    const seen = await page.evaluate(async () => {
+      const table = await (
+        await fetch("programmi/somma_serie.passi.json")
+      ).json();
+      const module = await WebAssembly.compileStreaming(
+        fetch("programmi/somma_serie.passi.wasm"),
+      );
+      const loop = 1;
+      const { test, first, last } = table.loops[loop];
+      const worker = new Worker("worker.js", { type: "module" });
+      const shown = (record) => ({
+        step: record.step,
+        passes: String(record.passes),
+        counter: record.values[1],
+        sum: record.values[2],
+      });
+      return new Promise((resolve, reject) => {
+        const seen = { steps: [], reports: 0 };
+        let stopped = 0;
+        const go = (more) => worker.postMessage({ type: "go", ...more });
+        worker.onerror = (event) => reject(new Error(event.message));
+        worker.onmessage = ({ data }) => {
+          if (data.type === "read")
+            worker.postMessage({
+              type: "input",
+              bytes: new TextEncoder().encode("2147483647\n"),
+            });
+          else if (data.type === "passes" && ++seen.reports === 2) {
+            stopped = performance.now();
+            worker.postMessage({ type: "stop" });
+          } else if (data.type === "step") {
+            const record = shown(data.record);
+            if (stopped) record.afterStop = performance.now() - stopped;
+            stopped = 0;
+            seen.steps.push(record);
+            const tests = seen.steps.filter((s) => s.step === test).length;
+            if (seen.steps.length > 200) {
+              worker.terminate();
+              resolve(seen);
+            } else if (record.step === test && (tests === 1 || tests === 4)) {
+              seen.reports = tests === 4 ? -1e9 : 0;
+              go({ count: { loop, first, last } });
+            } else if (record.step > last) {
+              worker.terminate();
+              resolve(seen);
+            } else go({});
+          }
+        };
+        worker.postMessage({ type: "start", module, table });
+      });
+    });
+    const { test: forTest } = table("somma_serie").loops[1];
+    const tests = seen.steps.filter(({ step }) => step === forTest);
+    const [counted, stopped, , , end] = tests;
+    // The first test shown at pass 1; after the stop, pass p + N + 1: counter N + 2, the sum
+    // of 1 to N + 1; shown within a second of the stop (bench/passi measures it).
+    assert.equal(counted.counter, "1");
+    const n = BigInt(stopped.passes);
+    assert.ok(
+      n > 0n && n < 2147483646n,
+      `stopped after ${n} passes, not at the end`,
+    );
+    assert.equal(BigInt(stopped.counter), n + 2n);
+    assert.equal(BigInt(stopped.sum), ((n + 1n) * (n + 2n)) / 2n);
+    assert.ok(stopped.afterStop < 1000, `${stopped.afterStop} ms`);
+    // Then the loop goes on from there, step by step: its body, its last part, its test.
+    const after = seen.steps.slice(
+      seen.steps.indexOf(stopped) + 1,
+      seen.steps.indexOf(stopped) + 4,
+    );
+    assert.deepEqual(
+      after.map(({ step, counter }) => [step, counter]),
+      [
+        [forTest + 2, stopped.counter],
+        [forTest + 1, stopped.counter],
+        [forTest, String(n + 3n)],
+      ],
+    );
+    // Counted to its end: the failing test, counter 2147483648, then the step after the loop.
+    assert.equal(end.counter, "2147483648");
+    assert.equal(end.sum, "2305843008139952128");
+    assert.equal(BigInt(end.passes), 2147483647n - 4n);
+    assert.equal(
+      seen.steps.at(-1).step,
+      table("somma_serie").loops[1].last + 1,
+    );
+    await page.close();
+  });
+
+  test("the program's thread: a counted loop that asks runs by its copy through each question", async () => {
+    const page = await served.context.newPage();
+    await page.goto(served.base);
+    const lines = ["6", "1", "2", "3", "4", "5", "6"];
+    // somma_successione's while, counted from its first test: its copy waits at each read.
+    const seen = await page.evaluate(async (lines) => {
+      const table = await (
+        await fetch("programmi/somma_successione.passi.json")
+      ).json();
+      const module = await WebAssembly.compileStreaming(
+        fetch("programmi/somma_successione.passi.wasm"),
+      );
+      const loop = 1;
+      const { test, first, last } = table.loops[loop];
+      const worker = new Worker("worker.js", { type: "module" });
+      const seen = { steps: [], output: "" };
+      let counted = false;
+      return new Promise((resolve, reject) => {
+        worker.onerror = (event) => reject(new Error(event.message));
+        worker.onmessage = ({ data }) => {
+          if (data.type === "write")
+            seen.output += new TextDecoder().decode(data.bytes);
+          else if (data.type === "read")
+            worker.postMessage({
+              type: "input",
+              bytes: new TextEncoder().encode(
+                lines.length ? lines.shift() + "\n" : "",
+              ),
+            });
+          else if (data.type === "waitKey") worker.postMessage({ type: "key" });
+          else if (data.type === "exit") {
+            worker.terminate();
+            resolve(seen);
+          } else if (data.type === "step") {
+            seen.steps.push({
+              step: data.record.step,
+              passes: String(data.record.passes),
+              values: data.record.values,
+            });
+            if (seen.steps.length > 100) {
+              worker.terminate();
+              resolve(seen);
+            } else if (data.record.step === test && !counted) {
+              counted = true;
+              worker.postMessage({ type: "go", count: { loop, first, last } });
+            } else worker.postMessage({ type: "go" });
+          }
+        };
+        worker.postMessage({ type: "start", module, table });
+      });
+    }, lines);
+    const input = lines.map((line) => line + "\n").join("");
+    assert.equal(seen.output, nativeOutput("somma_successione", input));
+    // The first test shown, then the test that fails: 5 passes counted, the sum of 1 to 6.
+    const steps = table("somma_successione");
+    const names = steps.variables.map(({ name }) => name);
+    const tests = seen.steps.filter(({ step }) => step === steps.loops[1].test);
+    assert.equal(tests.length, 2);
+    assert.equal(tests[1].passes, "5");
+    assert.equal(tests[1].values[names.indexOf("sum")], "21");
+    assert.equal(tests[1].values[names.indexOf("counter")], "7");
+    await page.close();
+  });
 });

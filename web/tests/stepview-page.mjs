@@ -5,6 +5,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { tracedSteps } from "./traced.mjs";
+import { readTable } from "../stepview/step-table.mjs";
 
 export const site = process.env.WEB_SITE_DIR;
 export const native = process.env.NATIVE_PROGRAMS_DIR;
@@ -19,7 +20,7 @@ export const pausing = new Set([
 ]);
 
 export function table(program) {
-  return JSON.parse(
+  return readTable(
     readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
   );
 }

@@ -19,7 +19,12 @@ export function jsonLines(file) {
     .map((line) => JSON.parse(line));
 }
 
-export function tracedSteps(site, program, input, deadline) {
+// Most steps a run may write: a fault that shows steps without end stops there.
+const MOST_STEPS = 200_000;
+
+// The traced program run on an input, with run-traced.mjs's options (a count, its reports and
+// stops): {steps, output}, output as the program wrote it (latin1).
+export function tracedRun(site, program, input, deadline, options = []) {
   const folder = mkdtempSync(join(tmpdir(), "passi-steps-"));
   try {
     const file = join(folder, "steps");
@@ -31,12 +36,18 @@ export function tracedSteps(site, program, input, deadline) {
         join(site, "programmi", `${program}.passi.wasm`),
         join(site, "programmi", `${program}.passi.json`),
         file,
+        `--most-steps=${MOST_STEPS}`,
+        ...options,
       ],
       { input, timeout: deadline },
     );
     assert.equal(result.status, 0, result.stderr.toString());
-    return jsonLines(file);
+    return { steps: jsonLines(file), output: result.stdout.toString("latin1") };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+}
+
+export function tracedSteps(site, program, input, deadline) {
+  return tracedRun(site, program, input, deadline).steps;
 }
