@@ -98,6 +98,7 @@ async function launch(name) {
     write: (bytes) => view.show(bytes),
     terminal: view.discipline,
     console: view,
+    startProgram: start,
   });
   mine.end = running.end;
   prepare(); // for the next start

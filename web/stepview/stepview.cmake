@@ -24,7 +24,7 @@ target_link_libraries(passi_recorder PRIVATE console)
 target_include_directories(passi_recorder PRIVATE ${TRACED_DIR})
 add_dependencies(passi_recorder passi_record_layout)
 # The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
-# highlight.js for its C++: passi.js, which the page loads when the view is opened. (The program's
+# its C++ highlighting: passi.js, which the page loads when the view is opened. (The program's
 # thread takes the view's part of it, thread.mjs, into worker.js; its styles, stepview.css, go
 # into the page's style.css.)
 set(step_view_bundles ${SITE}/passi.js)
@@ -36,12 +36,6 @@ add_custom_command(OUTPUT ${step_view_bundles}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "esbuild: the step view's script and styles")
 list(APPEND site_files ${step_view_bundles})
-# highlight.js's licence beside the bundle that holds it.
-add_custom_command(OUTPUT ${SITE}/highlightjs/LICENSE
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/highlightjs
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/highlight.js/LICENSE ${SITE}/highlightjs/
-    DEPENDS ${NPM_INSTALLED})
-list(APPEND site_files ${SITE}/highlightjs/LICENSE)
 # console.h, which the view's code pane shows beside each main.
 add_custom_command(OUTPUT ${SITE}/programmi/console.h
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h

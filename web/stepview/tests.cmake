@@ -42,3 +42,8 @@ add_test(NAME passi_count
 set_tests_properties(passi_count PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};CLANG=${STEPVIEW_CLANG}"
     LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+
+# The code pane's C++ highlighting under Node.
+add_test(NAME stepview_highlight
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/highlight.test.mjs)
+set_tests_properties(stepview_highlight PROPERTIES LABELS node)

@@ -4,7 +4,6 @@
 // (model.mjs), changed by update() with the program's events, the controls and the keys; the
 // panes draw from it, at most once a frame. This module owns the view's focus, its timer and
 // its link to the program's thread (program.mjs, thread.mjs).
-import { start as startProgram } from "../site/program.mjs";
 import { MESSAGE } from "../site/protocol.mjs";
 import {
   announcement,
@@ -254,8 +253,12 @@ export class StepView {
   }
 
   // Runs the program in the view. write(bytes) and terminal are the page's console's, as for an
-  // ordinary run; console is the console itself (its focus, its typing of a link's answers).
-  start({ module, name, table, source }, { write, terminal, console }) {
+  // ordinary run; console is the console itself (its focus, its typing of a link's answers);
+  // startProgram is the page's own (program.mjs), with its thread made ready beforehand.
+  start(
+    { module, name, table, source },
+    { write, terminal, console, startProgram },
+  ) {
     this.end();
     this.console = console;
     const replay = this.replay;

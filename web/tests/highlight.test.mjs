@@ -1,0 +1,150 @@
+// The step view's C++ highlighting under Node: which tokens get which class, that every
+// character of the source comes out escaped and once (the programs' own lines and console.h),
+// and that markup in a source is shown as text.
+//
+// node --test web/tests/highlight.test.mjs (from the project's root or web/).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { highlightCpp } from "../stepview/highlight.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
+
+// The HTML's spans as [class, text] and its plain text between them as ["", text].
+function tokens(html) {
+  const found = [];
+  const pattern = /<span class="([^"]+)">([^<]*)<\/span>|([^<]+)/g;
+  for (const [, kind, inSpan, plain] of html.matchAll(pattern))
+    found.push(kind ? [kind, unescape(inSpan)] : ["", unescape(plain)]);
+  return found;
+}
+const unescape = (text) =>
+  text
+    .replace(/&lt;/g, "<")
+    .replace(/&gt;/g, ">")
+    .replace(/&quot;/g, '"')
+    .replace(/&#39;/g, "'")
+    .replace(/&amp;/g, "&");
+const classed = (html) => tokens(html).filter(([kind]) => kind);
+
+test("tokens get their classes", () => {
+  const cases = [
+    [
+      "int main()",
+      [
+        ["hljs-type", "int"],
+        ["hljs-title", "main"],
+      ],
+    ],
+    [
+      "std::int32_t size = 0;",
+      [
+        ["hljs-built_in", "std"],
+        ["hljs-type", "int32_t"],
+        ["hljs-number", "0"],
+      ],
+    ],
+    [
+      "    } while (size <= 0);",
+      [
+        ["hljs-keyword", "while"],
+        ["hljs-number", "0"],
+      ],
+    ],
+    [
+      "bool found = false;",
+      [
+        ["hljs-type", "bool"],
+        ["hljs-literal", "false"],
+      ],
+    ],
+    [
+      "x = 1'000'000ULL; // a <b>",
+      [
+        ["hljs-number", "1'000'000ULL"],
+        ["hljs-comment", "// a <b>"],
+      ],
+    ],
+    [
+      "c = '\\''; d = 0x1F;",
+      [
+        ["hljs-string", "'\\''"],
+        ["hljs-number", "0x1F"],
+      ],
+    ],
+    [
+      "#include <cstdint>",
+      [
+        ["hljs-meta", "#include"],
+        ["hljs-string", "<cstdint>"],
+      ],
+    ],
+    [
+      '#include "console.h"',
+      [
+        ["hljs-meta", "#include"],
+        ["hljs-string", '"console.h"'],
+      ],
+    ],
+    [
+      'console::write("e\' \\"<b>\\" 2");',
+      [
+        ["hljs-title", "write"],
+        ["hljs-string", '"e\' \\"<b>\\" 2"'],
+      ],
+    ],
+    [
+      'auto s = R"(a "b" c)";',
+      [
+        ["hljs-keyword", "auto"],
+        ["hljs-string", 'R"(a "b" c)"'],
+      ],
+    ],
+    ["a /* b */ + c3", [["hljs-comment", "/* b */"]]],
+  ];
+  for (const [line, expected] of cases)
+    assert.deepEqual(classed(highlightCpp(line)), expected, line);
+});
+
+test("every character of the programs' lines and console.h comes out once, escaped", () => {
+  const files = readdirSync(root, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => join(root, entry.name, "main.cpp"))
+    .filter((file) => {
+      try {
+        readFileSync(file);
+        return true;
+      } catch {
+        return false;
+      }
+    });
+  files.push(join(root, "console/console.h"));
+  assert.ok(files.length >= 6, files.join(" "));
+  for (const file of files)
+    for (const line of readFileSync(file, "latin1").split("\n")) {
+      const html = highlightCpp(line);
+      assert.doesNotMatch(html.replace(/<\/?span[^>]*>/g, ""), /[<>]/, line);
+      assert.equal(
+        tokens(html)
+          .map(([, text]) => text)
+          .join(""),
+        line,
+        line,
+      );
+    }
+});
+
+test("markup in a source is text", () => {
+  const line =
+    'x = "<script>alert(1)</script>"; // <img src=x onerror=alert(1)> & more';
+  const html = highlightCpp(line);
+  assert.doesNotMatch(html, /<script|<img/);
+  assert.equal(
+    tokens(html)
+      .map(([, text]) => text)
+      .join(""),
+    line,
+  );
+});
