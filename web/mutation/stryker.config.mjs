@@ -22,6 +22,7 @@ const stepView = [
   "source-pane",
   "variables-pane",
   "scroll",
+  "highlight",
   "strings",
   "thread",
   "record",
