@@ -1,6 +1,7 @@
 // The step view's source pane: the program's main.cpp as a code view, with line numbers and C++
 // highlighting, the current step's range lit, and console.h one click away.
 import { highlightCpp } from "./highlight.mjs";
+import { scrollIntoPane } from "./scroll.mjs";
 
 function lineElement(number, html) {
   const line = document.createElement("span");
@@ -102,9 +103,6 @@ export class CodeView {
     }
     // The range's last line into view, then its first: the whole range is seen where it fits.
     for (const number of [end.line, begin.line])
-      this.rows[number - 1].scrollIntoView({
-        block: "nearest",
-        inline: "nearest",
-      });
+      scrollIntoPane(this.rows[number - 1], this.pre);
   }
 }

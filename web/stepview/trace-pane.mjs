@@ -2,6 +2,7 @@
 // of its tests shown, with the variables in scope there and whether the test held; the row of
 // the step on screen marked. In the prediction mode (Prevedi) the loop's next row is left for the
 // learner to fill; the program then runs to it and each guess is shown right or wrong.
+import { scrollIntoPane } from "./scroll.mjs";
 
 function cell(tag, text, attributes = {}) {
   const made = document.createElement(tag);
@@ -188,7 +189,8 @@ export class TraceTable {
     submitRow.append(td);
     loop.body.append(row, submitRow);
     this.guessRow = { loop, row, submitRow, guesses: null };
-    inputs[0].focus();
+    inputs[0].focus({ preventScroll: true });
+    scrollIntoPane(submitRow, this.element);
   }
 
   dropGuessRow() {
@@ -216,5 +218,7 @@ export class TraceTable {
         if (isCurrent) row.setAttribute("aria-current", "true");
         else row.removeAttribute("aria-current");
       }
+    // Where the tables scroll in a pane of their own, the row marked is brought into it.
+    if (current) scrollIntoPane(current, this.element);
   }
 }

@@ -189,7 +189,7 @@ export class StepView {
         return;
       }
     const others = {
-      g: () => this.jump.focus(),
+      g: () => this.jump.focus({ preventScroll: true }),
       v: () => this.predict.click(),
       h: () => this.code.toggleHeader(),
       Home: () => this.show(0),
@@ -269,7 +269,7 @@ export class StepView {
     // After the page has given the terminal the focus and said to write there: the keys are the
     // view's until a question.
     setTimeout(() => {
-      this.buttons.passo.focus();
+      this.buttons.passo.focus({ preventScroll: true });
       this.sayStepping();
     });
     runner.finished.then(
@@ -318,7 +318,7 @@ export class StepView {
         : "Il programma aspetta un valore: scriverlo nella console e premere Invio.",
     );
     this.render();
-    document.querySelector("#console textarea")?.focus();
+    document.querySelector("#console textarea")?.focus({ preventScroll: true });
   }
 
   receive(data, reply) {
@@ -365,7 +365,7 @@ export class StepView {
     // The question answered, the keys are the view's again.
     if (document.activeElement?.closest("#console")) {
       this.sayStepping();
-      this.buttons.passo.focus();
+      this.buttons.passo.focus({ preventScroll: true });
     }
     this.advance(isTest ? place.loop : null);
   }
