@@ -163,6 +163,8 @@ stepButton.addEventListener("click", async () => {
   } else stepView = null;
   document.body.classList.toggle("passi-aperto", open);
   document.getElementById("vista-passi").hidden = !open;
+  // The step view's terminal is 80 columns wide, as a Windows console; the page's, as wide as it is.
+  view.fitColumns(open ? 80 : null);
   stepButton.setAttribute("aria-pressed", String(open));
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);
