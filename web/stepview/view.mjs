@@ -8,6 +8,7 @@ import { start as startProgram } from "../site/program.mjs";
 import { MESSAGE } from "../site/protocol.mjs";
 import { TraceTable } from "./trace-pane.mjs";
 import { CodeView } from "./source-pane.mjs";
+import { textSizeControl } from "./text-size.mjs";
 
 // Passes of a loop shown step by step when the view runs by itself (Esegui, Fino alla fine);
 // from then on the loop's passes are counted, unshown, until it ends.
@@ -94,6 +95,13 @@ export class StepView {
     );
     toolbar.append(
       element("label", { class: "prevedi" }, this.predict, " Prevedi (V)"),
+    );
+    toolbar.append(
+      element(
+        "span",
+        { class: "dimensione-testo" },
+        textSizeControl(this.container),
+      ),
     );
 
     this.slider = element("input", {
