@@ -155,6 +155,16 @@ restart.addEventListener("click", () => {
   if (current) void launch(current.name);
 });
 // Passo per passo, and back to the ordinary run.
+// On a screen too small for the view's one-screen layout the page scrolls, and the view's toolbar
+// stays at the top of the screen (stepview.css): the page is brought to the view's heading when it
+// opens, the toolbar, the lit code, the variables and the terminal under it. Only this document
+// scrolls, not a page that holds it in a frame.
+function scrollToStepView() {
+  const toolbar = document.querySelector("#vista-passi .comandi-passi");
+  const heading = document.getElementById("titolo-passi");
+  if (heading && toolbar && getComputedStyle(toolbar).position === "sticky")
+    window.scrollTo(0, heading.getBoundingClientRect().top + window.scrollY);
+}
 stepButton.addEventListener("click", async () => {
   const open = !stepView;
   if (open) {
@@ -165,6 +175,7 @@ stepButton.addEventListener("click", async () => {
   document.getElementById("vista-passi").hidden = !open;
   // The step view's terminal is 80 columns wide, as a Windows console; the page's, as wide as it is.
   view.fitColumns(open ? 80 : null);
+  if (open) scrollToStepView();
   stepButton.setAttribute("aria-pressed", String(open));
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);

@@ -165,10 +165,14 @@ export class StepView {
           { class: "passi-affiancati" },
           this.code.element,
           element(
-            "div",
-            { class: "stato-programma" },
+            "section",
+            { class: "pannello-variabili" },
             element("h3", { text: "Variabili" }),
             this.variables,
+          ),
+          element(
+            "section",
+            { class: "pannello-traccia" },
             element("h3", { text: "Tabella di traccia" }),
             this.table.element,
           ),
