@@ -51,8 +51,8 @@ export function textSizeControl(view) {
   group.setAttribute("aria-label", "Dimensione del testo");
   const smaller = button("A−", "Testo più piccolo");
   const larger = button("A+", "Testo più grande");
+  // An output, which a screen reader hears change (its role is status).
   const shown = document.createElement("output");
-  shown.setAttribute("aria-live", "polite");
   group.append(smaller, shown, larger);
 
   let index = rememberedIndex();
