@@ -26,3 +26,8 @@ add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tes
 set_tests_properties(passi_browser PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
     LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+# The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
+add_test(NAME passi_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-layout.test.mjs)
+set_tests_properties(passi_layout PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
