@@ -493,8 +493,11 @@ describe("the step view's layout", () => {
   // Each glyph of the lit range drawn, none painted over by the range's marks. Three pictures of
   // the range: as it is; with every glyph transparent (what the marks paint alone); with the
   // marks taken away, on white (the glyphs alone). A pixel inked in the last and the same in the
-  // first two is a glyph's, painted over.
-  test("the lit range hides no character: int32_t's underscore is drawn", async () => {
+  // first two is a glyph's, painted over. Where a mark's edge falls on a glyph depends on the font
+  // size (an outline round the range hid int32_t's underscore at 13.5, 14, 19 and 22.5 px, not at
+  // 13.66), so the source is drawn at each half pixel from 10 to 26.
+  test("the lit range hides no character: int32_t's underscore is drawn at every text size", async () => {
+    const sizes = Array.from({ length: 33 }, (_, i) => 10 + i / 2);
     for (const colorScheme of ["light", "dark"]) {
       const page = await served.context.newPage();
       await page.emulateMedia({ colorScheme });
@@ -503,61 +506,74 @@ describe("the step view's layout", () => {
       await waitForView(page);
       const lit = await page.textContent("#vista-passi .codice mark");
       assert.match(lit, /int32_t/, "step 1 lights the declaration of size");
-      const box = await page.$eval("#vista-passi .codice mark", (mark) => {
-        const { x, y, width, height } = mark.getBoundingClientRect();
-        return { x: x - 3, y: y - 4, width: width + 6, height: height + 8 };
-      });
-      const picture = async (css) => {
+      const picture = async (clip, css) => {
         const style = css && (await page.addStyleTag({ content: css }));
-        const png = (await page.screenshot({ clip: box })).toString("base64");
+        const png = (await page.screenshot({ clip })).toString("base64");
         await style?.evaluate((element) => element.remove());
         return png;
       };
-      const asDrawn = await picture(null);
-      const marksAlone = await picture(
-        "#vista-passi .codice pre, #vista-passi .codice pre * { color: transparent !important; }",
-      );
-      const glyphsAlone = await picture(
-        `#vista-passi .codice pre, #vista-passi .codice pre * { background: #fff !important;
-           outline: none !important; box-shadow: none !important; border-color: transparent !important; }`,
-      );
-      const counts = await page.evaluate(
-        async ([drawn, marks, glyphs]) => {
-          const pixels = async (png) => {
-            const image = await createImageBitmap(
-              await (await fetch(`data:image/png;base64,${png}`)).blob(),
+      const hidden = [];
+      for (const size of sizes) {
+        const font = await page.addStyleTag({
+          content: `#vista-passi .codice pre { font-size: ${size}px !important; }`,
+        });
+        const clip = await page.$eval("#vista-passi .codice mark", (mark) => {
+          const { x, y, width, height } = mark.getBoundingClientRect();
+          return { x: x - 3, y: y - 4, width: width + 6, height: height + 8 };
+        });
+        const asDrawn = await picture(clip, null);
+        const marksAlone = await picture(
+          clip,
+          "#vista-passi .codice pre, #vista-passi .codice pre * { color: transparent !important; }",
+        );
+        const glyphsAlone = await picture(
+          clip,
+          `#vista-passi .codice pre, #vista-passi .codice pre * { background: #fff !important;
+             outline: none !important; box-shadow: none !important;
+             border-color: transparent !important; }`,
+        );
+        await font.evaluate((element) => element.remove());
+        const { inked, covered } = await page.evaluate(
+          async (pictures) => {
+            const pixels = async (png) => {
+              const image = await createImageBitmap(
+                await (await fetch(`data:image/png;base64,${png}`)).blob(),
+              );
+              const canvas = new OffscreenCanvas(image.width, image.height);
+              const context = canvas.getContext("2d");
+              context.drawImage(image, 0, 0);
+              return context.getImageData(0, 0, image.width, image.height).data;
+            };
+            const [drawn, marks, glyphs] = await Promise.all(
+              pictures.map(pixels),
             );
-            const canvas = new OffscreenCanvas(image.width, image.height);
-            const context = canvas.getContext("2d");
-            context.drawImage(image, 0, 0);
-            return context.getImageData(0, 0, image.width, image.height).data;
-          };
-          const [a, m, g] = await Promise.all(
-            [drawn, marks, glyphs].map(pixels),
-          );
-          const difference = (x, y, i) =>
-            Math.abs(x[i] - y[i]) +
-            Math.abs(x[i + 1] - y[i + 1]) +
-            Math.abs(x[i + 2] - y[i + 2]);
-          let inked = 0;
-          let covered = 0;
-          for (let i = 0; i < g.length; i += 4) {
-            // A glyph's pixel: dark on the white (not an edge's faint grey).
-            if (765 - (g[i] + g[i + 1] + g[i + 2]) < 300) continue;
-            inked++;
-            if (difference(a, m, i) < 40) covered++;
-          }
-          return { inked, covered };
-        },
-        [asDrawn, marksAlone, glyphsAlone],
-      );
-      assert.ok(
-        counts.inked > 100,
-        `${colorScheme}: ${counts.inked} pixels of glyphs`,
-      );
-      assert.ok(
-        counts.covered <= 2,
-        `${colorScheme}: ${counts.covered} of the glyphs' ${counts.inked} pixels painted over`,
+            const difference = (x, y, i) =>
+              Math.abs(x[i] - y[i]) +
+              Math.abs(x[i + 1] - y[i + 1]) +
+              Math.abs(x[i + 2] - y[i + 2]);
+            let inked = 0;
+            let covered = 0;
+            for (let i = 0; i < glyphs.length; i += 4) {
+              // A glyph's pixel: dark on the white (not an edge's faint grey).
+              if (765 - (glyphs[i] + glyphs[i + 1] + glyphs[i + 2]) < 300)
+                continue;
+              inked++;
+              if (difference(drawn, marks, i) < 40) covered++;
+            }
+            return { inked, covered };
+          },
+          [asDrawn, marksAlone, glyphsAlone],
+        );
+        assert.ok(
+          inked > 100,
+          `${colorScheme}, ${size}px: ${inked} pixels of glyphs`,
+        );
+        if (covered > 2) hidden.push(`${size}px: ${covered} of ${inked}`);
+      }
+      assert.deepEqual(
+        hidden,
+        [],
+        `${colorScheme}: glyphs' pixels painted over`,
       );
       await page.close();
     }
