@@ -93,13 +93,14 @@ export function createConsole(elements, { onInterrupt }) {
       terminal.options.fontSize = wanted;
       if (fit.proposeDimensions().cols >= columns) break;
     }
-    // The terminal's font, for what is shown over it in its place (the step view's earlier
+    // The terminal's font and its size, for what is shown over it in its place (the step view's earlier
     // screens), which sits in the console's section.
     const section = container.parentElement.style;
     section.setProperty(
       "--console-carattere",
       `${terminal.options.fontSize}px`,
     );
+    section.setProperty("--console-famiglia", terminal.options.fontFamily);
   }
 
   // The size that fills the console; none while the console has no room to measure.
@@ -231,7 +232,8 @@ export function createConsole(elements, { onInterrupt }) {
       fixedColumns = columns;
       if (!columns) {
         terminal.options.fontSize = FONT_SIZE;
-        container.parentElement.style.removeProperty("--console-carattere");
+        for (const property of ["--console-carattere", "--console-famiglia"])
+          container.parentElement.style.removeProperty(property);
       }
       if (opened) resize();
     },

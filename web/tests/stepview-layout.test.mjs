@@ -23,7 +23,9 @@ after(async () => {
   await served?.close();
 });
 
-const ALL = ["toolbar", "lit", "variables", "traceRow", "terminal"];
+// The lit range with the line after it, its first line on the screen (the pane keeps some code
+// round the range in sight).
+const ALL = ["toolbar", "lit", "nextLine", "variables", "traceRow", "terminal"];
 // Each screen, what must be on it while stepping, and whether the page is one screen that never
 // scrolls. On a phone the page scrolls; the toolbar, the lit line and the variables stay at hand.
 const SCREENS = [
@@ -40,7 +42,7 @@ const SCREENS = [
   {
     width: 360,
     height: 640,
-    seen: ["toolbar", "lit", "variables"],
+    seen: ["toolbar", "lit", "nextLine", "variables"],
     oneScreen: false,
     touch: true,
   },
@@ -106,8 +108,10 @@ function partsSeen() {
     bottom: document.documentElement.clientHeight,
     right: document.documentElement.clientWidth,
   };
-  function wholly(element) {
-    const box = element.getBoundingClientRect();
+  // An element, or a range of text in it: [element, range].
+  function wholly(part) {
+    const [element, range] = Array.isArray(part) ? part : [part, part];
+    const box = range.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return false;
     const clips = [view];
     for (let up = element.parentElement; up; up = up.parentElement) {
@@ -133,11 +137,23 @@ function partsSeen() {
         box.right <= clip.right + slack,
     );
   }
+  // A row of code's first line on the screen (a long one wraps): its number's glyphs.
+  function firstLineOf(row) {
+    const number = row?.querySelector(".numero");
+    if (!number) return null;
+    const range = document.createRange();
+    range.selectNodeContents(number);
+    return [number, range];
+  }
+  const lastLit = [
+    ...document.querySelectorAll("#vista-passi .codice .riga.corrente"),
+  ].at(-1);
   const rows = [...document.querySelectorAll("#console .xterm-rows > div")];
   const lastLine = rows.filter((row) => row.textContent.trim()).at(-1);
   const parts = {
     toolbar: [document.querySelector("#vista-passi .comandi-passi")],
     lit: [...document.querySelectorAll("#vista-passi .codice mark")],
+    nextLine: [firstLineOf(lastLit?.nextElementSibling)],
     variables: [document.querySelector("#vista-passi table.variabili")],
     traceRow: [document.querySelector("#vista-passi .traccia tr.corrente")],
     terminal: [lastLine],
@@ -234,6 +250,56 @@ describe("the step view's layout", () => {
       await page.close();
     });
   }
+
+  // The screen of an earlier step, which the view puts after #console while the learner looks
+  // back: in the terminal's box exactly, over it, in its font and colours.
+  test("an earlier step's screen (pre.console-passata) takes the terminal's place, box, font and colours", async () => {
+    for (const screen of [SCREENS[0], SCREENS.at(-1)]) {
+      const { page } = await openStepping(screen);
+      const placed = await page.evaluate(() => {
+        const console = document.getElementById("console");
+        const earlier = document.createElement("pre");
+        earlier.className = "console-passata";
+        earlier.textContent = "Inserisci la dimensione della serie: 3\n";
+        console.after(earlier);
+        // On the phone the terminal is under the variables: brought on the screen to be looked at.
+        console.scrollIntoView({ block: "center" });
+        const box = (element) => {
+          const { top, left, width, height } = element.getBoundingClientRect();
+          return { top, left, width, height };
+        };
+        const middle = box(earlier);
+        const rows = getComputedStyle(console.querySelector(".xterm-rows"));
+        const style = getComputedStyle(earlier);
+        return {
+          box: box(earlier),
+          terminal: box(console),
+          onTop:
+            document.elementFromPoint(
+              middle.left + middle.width / 2,
+              middle.top + middle.height / 2,
+            ) === earlier,
+          font: [style.fontFamily, style.fontSize],
+          terminalFont: [rows.fontFamily, rows.fontSize],
+          colours: [style.color, style.backgroundColor],
+        };
+      });
+      const size = `${screen.width}x${screen.height}`;
+      for (const side of ["top", "left", "width", "height"])
+        assert.ok(
+          Math.abs(placed.box[side] - placed.terminal[side]) < 0.5,
+          `${size}: ${side} ${placed.box[side]}, the terminal's ${placed.terminal[side]}`,
+        );
+      assert.ok(placed.onTop, `${size}: under the terminal`);
+      assert.deepEqual(placed.font, placed.terminalFont, size);
+      assert.deepEqual(
+        placed.colours,
+        ["rgb(255, 255, 255)", "rgb(0, 0, 0)"],
+        size,
+      );
+      await page.close();
+    }
+  });
 
   test("closed again, the page's terminal has its own font and width back", async () => {
     const page = await served.context.newPage();
