@@ -100,7 +100,9 @@ async function openStepping(screen) {
 }
 
 // For each part the learner needs, whether it is wholly seen: inside the window and inside each
-// box that clips it (its pane, scrolled). Runs in the page.
+// box that clips it (its pane, scrolled), and, for the code and the trace table's row, not under
+// anything drawn over it (a table's column names that stay while its rows scroll). Runs in the
+// page.
 function partsSeen() {
   const view = {
     top: 0,
@@ -129,6 +131,12 @@ function partsSeen() {
       });
     }
     const slack = 0.5;
+    const hit = document.elementFromPoint(
+      (box.left + box.right) / 2,
+      (box.top + box.bottom) / 2,
+    );
+    if (element.matches(".codice *, .traccia *") && !element.contains(hit))
+      return false;
     return clips.every(
       (clip) =>
         box.top >= clip.top - slack &&
@@ -199,6 +207,18 @@ describe("the step view's layout", () => {
         assert.ok(
           where[part],
           `${part} not wholly seen: ${JSON.stringify(where)}`,
+        );
+      // Back to step 3 with Indietro, the first loop's test: the panes scroll up, its row to the
+      // top of the trace table's pane, under the column names that stay there.
+      for (let n = 3 + STEPS - 1; n >= 3; n--) {
+        await page.keyboard.press("i");
+        await waitForStep(page, n);
+      }
+      const back = await page.evaluate(partsSeen);
+      for (const part of seen)
+        assert.ok(
+          back[part],
+          `back at step 3, ${part} not wholly seen: ${JSON.stringify(back)}`,
         );
       if (oneScreen) {
         const scroll = await page.evaluate(() => ({
