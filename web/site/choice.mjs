@@ -43,5 +43,5 @@ export function watchChoice({ onChoice, onAgain }) {
 }
 
 export function focusList() {
-  links[0].focus();
+  links[0].focus({ preventScroll: true });
 }

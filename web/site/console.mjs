@@ -8,6 +8,8 @@ import { LineDiscipline } from "./terminal.mjs";
 const SCREEN_READER_SETTING = "esercizi-lettore-di-schermo";
 const ANNOUNCED_SIZE = 2000; // characters of output announced at once, the latest
 const OPEN_AT_LATEST = 100; // ms after the console is made, for a program that writes nothing yet
+const FONT_SIZE = 15; // px, the ordinary page's
+const SMALLEST_FONT = 4; // px, the least that fitColumns goes down to
 
 Terminal.strings.promptLabel =
   "Console del programma: scrivere qui la risposta e premere Invio";
@@ -63,7 +65,7 @@ export function createConsole(elements, { onInterrupt }) {
   const terminal = new Terminal({
     convertEol: true,
     cursorBlink: true,
-    fontSize: 15,
+    fontSize: FONT_SIZE,
     scrollback: 5000,
     screenReaderMode: screenReader.checked,
   });
@@ -77,17 +79,44 @@ export function createConsole(elements, { onInterrupt }) {
   });
   terminal.onData((data) => discipline.input(data));
 
+  // The columns that fitColumns holds the terminal to, or null: as many as the font gives.
+  let fixedColumns = null;
+
+  // The largest font, to a quarter of a pixel, at which `columns` columns fit the console's width.
+  // The columns a font gives go as its inverse: from the most it can be, down until they fit.
+  function fitFont(columns) {
+    const size = fit.proposeDimensions();
+    if (!size?.cols) return;
+    const font = terminal.options.fontSize;
+    let wanted = Math.floor(((font * (size.cols + 1)) / columns) * 4) / 4;
+    for (; wanted > SMALLEST_FONT; wanted -= 0.25) {
+      terminal.options.fontSize = wanted;
+      if (fit.proposeDimensions().cols >= columns) break;
+    }
+    // The terminal's font and its size, for what is shown over it in its place (the step view's earlier
+    // screens), which sits in the console's section.
+    const section = container.parentElement.style;
+    section.setProperty(
+      "--console-carattere",
+      `${terminal.options.fontSize}px`,
+    );
+    section.setProperty("--console-famiglia", terminal.options.fontFamily);
+  }
+
   // The size that fills the console; none while the console has no room to measure.
   function consoleSize() {
+    if (fixedColumns) fitFont(fixedColumns);
     const size = fit.proposeDimensions();
-    return size?.cols > 0 && size.rows > 0 ? size : null;
+    if (!(size?.cols > 0 && size.rows > 0)) return null;
+    return fixedColumns ? { cols: fixedColumns, rows: size.rows } : size;
   }
 
   // A new width: the line the cursor is on is erased at the old width and drawn at the new one.
   let resizing = false;
   function resize() {
+    if (resizing) return; // consoleSize() may change the font: not while a resize is drawn
     const size = consoleSize();
-    if (resizing || !size) return;
+    if (!size) return;
     if (size.cols === terminal.cols && size.rows === terminal.rows) return;
     resizing = true;
     discipline.beforeResize();
@@ -194,6 +223,19 @@ export function createConsole(elements, { onInterrupt }) {
     focus() {
       if (opened) terminal.focus();
       else focusAskedAt = document.activeElement;
+    },
+    // The step view's terminal: `columns` wide whatever the console's width (80, as a Windows
+    // console), its font fitted to the width; null, the ordinary page's font and as many columns
+    // as it gives. Called when the view opens and closes, once its layout is on the page; the
+    // console's resizes keep it after.
+    fitColumns(columns) {
+      fixedColumns = columns;
+      if (!columns) {
+        terminal.options.fontSize = FONT_SIZE;
+        for (const property of ["--console-carattere", "--console-famiglia"])
+          container.parentElement.style.removeProperty(property);
+      }
+      if (opened) resize();
     },
   };
 }

@@ -166,6 +166,16 @@ function markAddress(open) {
   if (url.href !== location.href) history.replaceState(history.state, "", url);
 }
 
+// On a screen too small for the view's one-screen layout the page scrolls, and the view's toolbar
+// stays at the top of the screen (stepview.css): the page is brought to the view's heading when it
+// opens, the toolbar, the lit code, the variables and the terminal under it. Only this document
+// scrolls, not a page that holds it in a frame.
+function scrollToStepView() {
+  const toolbar = document.querySelector("#vista-passi .comandi-passi");
+  const heading = document.getElementById("titolo-passi");
+  if (heading && toolbar && getComputedStyle(toolbar).position === "sticky")
+    window.scrollTo(0, heading.getBoundingClientRect().top + window.scrollY);
+}
 // Passo per passo, and back to the ordinary run. A link's address (?passi&passo=…) is replayed by
 // the view's first run.
 stepButton.addEventListener("click", async () => {
@@ -183,6 +193,9 @@ stepButton.addEventListener("click", async () => {
   markAddress(open);
   document.body.classList.toggle("passi-aperto", open);
   document.getElementById("vista-passi").hidden = !open;
+  // The step view's terminal is 80 columns wide, as a Windows console; the page's, as wide as it is.
+  view.fitColumns(open ? 80 : null);
+  if (open) scrollToStepView();
   stepButton.setAttribute("aria-pressed", String(open));
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);

@@ -1,17 +1,48 @@
-// Scrolling inside one pane: an element brought into view by scrolling its pane alone, never an
-// ancestor of the pane nor, in an iframe, the page that holds it (which scrollIntoView would).
+// Scrolling inside one pane of the step view: an element brought into the pane's view by setting
+// the pane's own scroll offsets, so that no ancestor moves, nor the page that holds the view in an
+// iframe (which element.scrollIntoView would scroll too).
 
-// Scrolls `pane` by the least that puts `element` (inside it) in view, nearest edge first; an
-// element larger than the pane shows its start.
+// The offset that brings [start, end] into [viewStart, viewEnd] by the least move, keeping the
+// margins before and after it in view too where the three fit: none if it is already in; its
+// start first if it is longer than the view.
+function nearest(start, end, viewStart, viewEnd, [before, after]) {
+  if (end - start + before + after > viewEnd - viewStart) before = after = 0;
+  if (start - before < viewStart) return start - before - viewStart;
+  if (end + after > viewEnd)
+    return Math.min(end + after - viewEnd, start - before - viewStart);
+  return 0;
+}
+
+// The pane's scroll-padding (CSS), in pixels, as margins kept round the element: the lines of
+// code around the lit one, say.
+function margins(style, first, second) {
+  return [first, second].map(
+    (side) => parseFloat(style.getPropertyValue(`scroll-padding-${side}`)) || 0,
+  );
+}
+
+// Scrolls `pane` (an ancestor of `element` that scrolls) so that `element` is in the pane's
+// visible box, to the nearest edge, with the pane's scroll-padding round it where it fits;
+// nothing else is scrolled.
 export function scrollIntoPane(element, pane) {
   const box = element.getBoundingClientRect();
-  const view = pane.getBoundingClientRect();
-  const top = box.top - view.top - pane.clientTop;
-  const left = box.left - view.left - pane.clientLeft;
-  if (top < 0 || box.height > pane.clientHeight) pane.scrollTop += top;
-  else if (top + box.height > pane.clientHeight)
-    pane.scrollTop += top + box.height - pane.clientHeight;
-  if (left < 0 || box.width > pane.clientWidth) pane.scrollLeft += left;
-  else if (left + box.width > pane.clientWidth)
-    pane.scrollLeft += left + box.width - pane.clientWidth;
+  const outer = pane.getBoundingClientRect();
+  const style = getComputedStyle(pane);
+  // The visible box: inside the pane's borders, short of its scrollbars.
+  const top = outer.top + pane.clientTop;
+  const left = outer.left + pane.clientLeft;
+  pane.scrollTop += nearest(
+    box.top,
+    box.bottom,
+    top,
+    top + pane.clientHeight,
+    margins(style, "top", "bottom"),
+  );
+  pane.scrollLeft += nearest(
+    box.left,
+    box.right,
+    left,
+    left + pane.clientWidth,
+    margins(style, "left", "right"),
+  );
 }

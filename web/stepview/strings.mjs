@@ -26,6 +26,9 @@ export const TEXT = {
   predict: " Prevedi (V)",
   slider: "Passo da mostrare",
   goTo: "Vai al passo (G) ",
+  textSize: "Dimensione del testo",
+  smaller: "Testo più piccolo",
+  larger: "Testo più grande",
   link: "Collegamento",
   linkTitle:
     "Copia un collegamento che apre questo programma a questo passo, con le risposte date",

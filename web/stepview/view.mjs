@@ -19,6 +19,7 @@ import {
   variables,
 } from "./model.mjs";
 import { SourcePane } from "./source-pane.mjs";
+import { textSizeControl } from "./text-size.mjs";
 import { TracePane } from "./trace-pane.mjs";
 import { VariablesPane } from "./variables-pane.mjs";
 import { CONTROLS, PACES, TEXT } from "./strings.mjs";
@@ -108,7 +109,11 @@ export class StepView {
       text: TEXT.link,
     });
     this.linkButton.addEventListener("click", () => this.copyLink());
-    this.textSize = element("span", { class: "dimensione-testo" });
+    this.textSize = element(
+      "span",
+      { class: "dimensione-testo" },
+      textSizeControl(this.container),
+    );
     toolbar.append(
       this.pace,
       element("label", { class: "prevedi" }, this.predict, TEXT.predict),
