@@ -374,7 +374,9 @@ export class StepView {
   dispatch(event) {
     if (!this.state) return;
     const viewing = this.state.viewing;
-    for (const effect of update(this.state, event)) this.carryOut(effect);
+    const effects = update(this.state, event);
+    for (const effect of effects)
+      if (effect.do !== "focus") this.carryOut(effect);
     if (this.state.viewing !== viewing)
       this.announcer.textContent = announcement(this.state);
     // A step is drawn at once, so that it stays on screen for the whole pace; what comes often
@@ -384,6 +386,10 @@ export class StepView {
       cancelAnimationFrame(this.frame);
       this.draw();
     }
+    // The focus moves once the controls are drawn as they now act: the first that acts is known,
+    // and the console, asked for the focus before its terminal is open, finds it where it is now.
+    for (const effect of effects)
+      if (effect.do === "focus") this.carryOut(effect);
   }
 
   carryOut(effect) {

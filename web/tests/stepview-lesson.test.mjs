@@ -195,6 +195,27 @@ describe("the step view through a lesson", () => {
     await page.close();
   });
 
+  // F pressed as soon as the view has the keys: the program runs to its first question, which
+  // gives the terminal the focus, and the answer gives it back to the view.
+  test("F at once: the first question gives the terminal the focus, the answer the view", async () => {
+    const page = await served.context.newPage();
+    await page.goto(`${served.base}?passi#somma_serie`);
+    await page.waitForFunction(() =>
+      document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    );
+    await page.keyboard.press("f");
+    await page.waitForFunction(() =>
+      document
+        .getElementById("stato")
+        .textContent.includes("aspetta un valore"),
+    );
+    await page.waitForFunction(() =>
+      document.activeElement?.closest("#console"),
+    );
+    assert.equal(await answer(page, "2"), "view");
+    await page.close();
+  });
+
   test("F then I: the status no longer says the view runs; Pausa is offered only while it runs", async () => {
     const { page } = await openStepView("somma_cicli");
     await page.keyboard.press("f");
