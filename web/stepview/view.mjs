@@ -466,8 +466,10 @@ export class StepView {
     if (document.activeElement !== this.jump)
       this.jump.value = String(Math.max(state.viewing + 1, 1));
     this.position.textContent = position(state);
-    this.statusLine.textContent = status(state);
+    // The view's own line says what the page's status leaves out: a counted loop's figures.
     const said = spokenStatus(state);
+    const shown = status(state);
+    this.statusLine.textContent = shown === said ? "" : shown;
     if (said !== this.said) {
       this.said = said;
       this.say(said);
