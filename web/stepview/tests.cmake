@@ -46,7 +46,9 @@ set_tests_properties(passi_count PROPERTIES
 # The code pane's C++ highlighting under Node.
 add_test(NAME stepview_highlight
          COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/highlight.test.mjs)
-set_tests_properties(stepview_highlight PROPERTIES LABELS node)
+set_tests_properties(stepview_highlight PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}" LABELS node
+    REQUIRED_FILES ${WEB_SITE_DIR}/programmi/console.h)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
 add_test(NAME passi_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-layout.test.mjs)
 set_tests_properties(passi_layout PROPERTIES

@@ -2,10 +2,11 @@
 // character of the source comes out escaped and once (the programs' own lines and console.h),
 // and that markup in a source is shown as text.
 //
-// node --test web/tests/highlight.test.mjs (from the project's root or web/).
+// node --test web/tests/highlight.test.mjs, with WEB_SITE_DIR set (or without: the sources of
+// the repository).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { highlightCpp } from "../stepview/highlight.mjs";
@@ -109,18 +110,19 @@ test("tokens get their classes", () => {
 });
 
 test("every character of the programs' lines and console.h comes out once, escaped", () => {
-  const files = readdirSync(root, { withFileTypes: true })
-    .filter((entry) => entry.isDirectory())
-    .map((entry) => join(root, entry.name, "main.cpp"))
-    .filter((file) => {
-      try {
-        readFileSync(file);
-        return true;
-      } catch {
-        return false;
-      }
-    });
-  files.push(join(root, "console/console.h"));
+  // The sources as the site ships them beside the programs, or, without a site, the repository's.
+  const site = process.env.WEB_SITE_DIR;
+  const files = site
+    ? readdirSync(join(site, "programmi"))
+        .filter((name) => /\.(cpp|h)$/.test(name))
+        .map((name) => join(site, "programmi", name))
+    : [
+        ...readdirSync(root, { withFileTypes: true })
+          .filter((entry) => entry.isDirectory())
+          .map((entry) => join(root, entry.name, "main.cpp"))
+          .filter((file) => existsSync(file)),
+        join(root, "console/console.h"),
+      ];
   assert.ok(files.length >= 6, files.join(" "));
   for (const file of files)
     for (const line of readFileSync(file, "latin1").split("\n")) {
