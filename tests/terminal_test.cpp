@@ -1,7 +1,9 @@
 // The programs on a real terminal (a pseudo-terminal), and driven through pipes by another program
 // that answers each prompt only once it has read it.
+#include "dialogues.h"
 #include "messages.h"
 #include "process.h"
+#include "programs.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,20 @@ class Terminal : public PseudoTerminal
     bool still_running(std::chrono::milliseconds wait = 300ms) { return end(wait).timed_out; }
 };
 
+// Waits for each step's prompt and types its answer; false, with a failure, at the first prompt
+// that does not come.
+bool answer(PseudoTerminal& terminal, const std::vector<dialogues::Step>& steps)
+{
+    for (const dialogues::Step& step : steps) {
+        if (!terminal.expect(step.prompt)) {
+            ADD_FAILURE() << "no prompt \"" << step.prompt << "\"";
+            return false;
+        }
+        terminal.type(step.typed);
+    }
+    return true;
+}
+
 TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
 {
     Terminal terminal("somma_serie");
@@ -60,22 +76,36 @@ TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
 TEST(Terminal, ValuesTypedAheadOnOneLineAreTakenWithoutWaiting)
 {
     Terminal terminal("somma_successione");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    terminal.type("3\n");
-    ASSERT_TRUE(terminal.expect(value_prompt));
-    terminal.type("4 5 6\n");
+    ASSERT_TRUE(answer(terminal, {{size_prompt, "3\n"}, {value_prompt, "4 5 6\n"}}));
     EXPECT_TRUE(terminal.expect(value_prompt + value_prompt +
                                 testing_support::as_on_terminal(messages::sum_line("15"))));
     EXPECT_TRUE(terminal.expect(pause_prompt));
 }
 
+// Every program of the list, answered to its end at a terminal: one that pauses (programs.txt says
+// which) writes the pause's prompt after its report and waits for a key; one that does not ends
+// by itself after its report.
+TEST(Terminal, EachProgramPausesAtItsEndAsTheListSays)
+{
+    for (const programs::Program& program : programs::all) {
+        SCOPED_TRACE(std::string(program.name) + (program.pauses ? ", which pauses" : ""));
+        const dialogues::Dialogue& dialogue = dialogues::of(program.name);
+        Terminal terminal(std::string(program.name));
+        ASSERT_TRUE(answer(terminal, dialogue.steps));
+        ASSERT_TRUE(terminal.expect(testing_support::as_on_terminal(dialogue.report)));
+        if (program.pauses) {
+            ASSERT_TRUE(terminal.expect(pause_prompt));
+            EXPECT_TRUE(terminal.still_running()) << "the pause ended with no key";
+            terminal.type("x");
+        }
+        EXPECT_TRUE(ended_well(terminal.end()));
+        EXPECT_EQ(terminal.rest(), program.pauses ? "\r\n" : "");
+    }
+}
+
 // Each prompt drops the rest of the line and the lines typed before it appeared: a value comes
-// from a line typed after its prompt. Each step waits for a prompt and types; the report shows
-// which values were taken.
-struct Step {
-    const std::string& prompt;
-    const char* typed;
-};
+// from a line typed after its prompt. The report shows which values were taken.
+using dialogues::Step;
 
 struct Dropping {
     const char* program;
@@ -108,10 +138,7 @@ TEST(Terminal, WhatWasTypedAheadOfAPromptIsDropped)
         const std::vector<std::string> command = Programs::current().command(dropping.program);
         PseudoTerminal terminal(dropping.shell ? testing_support::in_shell(dropping.shell, command)
                                                : command);
-        for (const Step& step : dropping.steps) {
-            ASSERT_TRUE(terminal.expect(step.prompt));
-            terminal.type(step.typed);
-        }
+        ASSERT_TRUE(answer(terminal, dropping.steps));
         EXPECT_TRUE(terminal.expect(testing_support::as_on_terminal(dropping.report)));
     }
 }
@@ -119,10 +146,7 @@ TEST(Terminal, WhatWasTypedAheadOfAPromptIsDropped)
 TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
 {
     Terminal terminal("somma_successione");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    terminal.type("2\n");
-    ASSERT_TRUE(terminal.expect(value_prompt));
-    terminal.type("\x04");
+    ASSERT_TRUE(answer(terminal, {{size_prompt, "2\n"}, {value_prompt, "\x04"}}));
     EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest().find("SOMMA"), std::string::npos);
 }
