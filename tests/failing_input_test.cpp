@@ -41,7 +41,7 @@ TEST(FailingInput, EndsTheProgramAtOnce)
             command.insert(command.begin(), {"/bin/sh", "-c", input.redirection, "sh"});
             const Outcome outcome = testing_support::run(command, "", 10s);
             ASSERT_TRUE(testing_support::ended_well(outcome));
-            EXPECT_EQ(outcome.out, question);
+            EXPECT_TRUE(testing_support::same_bytes(outcome.out, question));
         }
     }
 }

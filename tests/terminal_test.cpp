@@ -163,7 +163,8 @@ TEST(Driver, AnswersEachPromptAfterReadingIt)
     ASSERT_TRUE(dialogue.expect(current_prompt));
     dialogue.send("0\n");
     const Outcome outcome = dialogue.finish();
-    EXPECT_EQ(outcome.out, messages::zero_at("2") + messages::sum_report("4"));
+    EXPECT_TRUE(testing_support::same_bytes(outcome.out,
+                                            messages::zero_at("2") + messages::sum_report("4")));
     EXPECT_TRUE(ended_well(outcome));
 }
 
@@ -180,7 +181,7 @@ TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
     dialogue.send("-3\n");
     ASSERT_TRUE(dialogue.expect(value_prompt));
     dialogue.send("1\n");
-    EXPECT_EQ(dialogue.finish().out, messages::sum_line("-2"));
+    EXPECT_TRUE(testing_support::same_bytes(dialogue.finish().out, messages::sum_line("-2")));
 }
 
 // A program that reads nothing ends by itself while its input stays open.

@@ -150,7 +150,7 @@ std::string platform_output(std::string_view program, const std::string& dialogu
 void expect_transcript(std::string_view program, const std::string& actual,
                        const std::string& expected)
 {
-    EXPECT_EQ(actual, platform_output(program, expected));
+    EXPECT_TRUE(testing_support::same_bytes(actual, platform_output(program, expected)));
 }
 
 // Runs the program on the input: it must end by itself with status 0, write nothing on standard
