@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <termios.h>
@@ -49,18 +50,29 @@ class Terminal : public PseudoTerminal
     bool still_running(std::chrono::milliseconds wait = 300ms) { return end(wait).timed_out; }
 };
 
-// Waits for each step's prompt and types its answer; false, with a failure, at the first prompt
-// that does not come.
-bool answer(PseudoTerminal& terminal, const std::vector<dialogues::Step>& steps)
+// Waits for each step's prompt and gives its answer, typed at a terminal or sent through the
+// input pipe; false, with a failure, at the first prompt that does not come.
+template <class Driver, class Give>
+bool answer_each(Driver& driver, const std::vector<dialogues::Step>& steps, const Give& give)
 {
     for (const dialogues::Step& step : steps) {
-        if (!terminal.expect(step.prompt)) {
+        if (!driver.expect(step.prompt)) {
             ADD_FAILURE() << "no prompt \"" << step.prompt << "\"";
             return false;
         }
-        terminal.type(step.typed);
+        give(step.typed);
     }
     return true;
+}
+
+bool answer(PseudoTerminal& terminal, const std::vector<dialogues::Step>& steps)
+{
+    return answer_each(terminal, steps, [&](std::string_view keys) { terminal.type(keys); });
+}
+
+bool answer(Dialogue& dialogue, const std::vector<dialogues::Step>& steps)
+{
+    return answer_each(dialogue, steps, [&](std::string_view text) { dialogue.send(text); });
 }
 
 TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
@@ -156,12 +168,8 @@ TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
 TEST(Driver, AnswersEachPromptAfterReadingIt)
 {
     Dialogue dialogue(Programs::current().command("ricerca_zero"));
-    ASSERT_TRUE(dialogue.expect(size_prompt));
-    dialogue.send("3\n");
-    ASSERT_TRUE(dialogue.expect(current_prompt));
-    dialogue.send("4\n");
-    ASSERT_TRUE(dialogue.expect(current_prompt));
-    dialogue.send("0\n");
+    ASSERT_TRUE(
+        answer(dialogue, {{size_prompt, "3\n"}, {current_prompt, "4\n"}, {current_prompt, "0\n"}}));
     const Outcome outcome = dialogue.finish();
     EXPECT_TRUE(testing_support::same_bytes(outcome.out,
                                             messages::zero_at("2") + messages::sum_report("4")));
@@ -171,16 +179,12 @@ TEST(Driver, AnswersEachPromptAfterReadingIt)
 TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
 {
     Dialogue dialogue(Programs::current().command("somma_successione"));
-    for (const char* answer : {"0\n", "-4\n", "many\n"}) {
-        ASSERT_TRUE(dialogue.expect(size_prompt));
-        dialogue.send(answer);
-    }
-    ASSERT_TRUE(dialogue.expect(size_prompt));
-    dialogue.send("2\n");
-    ASSERT_TRUE(dialogue.expect(value_prompt));
-    dialogue.send("-3\n");
-    ASSERT_TRUE(dialogue.expect(value_prompt));
-    dialogue.send("1\n");
+    ASSERT_TRUE(answer(dialogue, {{size_prompt, "0\n"},
+                                  {size_prompt, "-4\n"},
+                                  {size_prompt, "many\n"},
+                                  {size_prompt, "2\n"},
+                                  {value_prompt, "-3\n"},
+                                  {value_prompt, "1\n"}}));
     EXPECT_TRUE(testing_support::same_bytes(dialogue.finish().out, messages::sum_line("-2")));
 }
 

@@ -25,6 +25,7 @@ using messages::no_zero;
 using messages::serie_sums;
 using messages::sum_line;
 using messages::sum_report;
+using messages::times;
 using messages::zero_at;
 
 using testing_support::ended_well;
@@ -32,14 +33,6 @@ using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
 using namespace std::chrono_literals;
-
-std::string times(const std::string& text, int count)
-{
-    std::string all;
-    for (int i = 0; i < count; ++i)
-        all += text;
-    return all;
-}
 
 struct Transcript {
     const char* name;
