@@ -2,9 +2,10 @@
 # the program list as the scripts read it.
 
 # program_names: the programs' names, one a line, as programs.txt at the root lists them (the
-# first field of each line that is not a comment); run from the root.
+# first field of each line that is not a comment); run from the root. sed alone: ./run needs no
+# other tool (.ci/first-steps runs it with little more than sh, cmake and sed on PATH).
 program_names() {
-    awk '!/^#/ && NF { print $1 }' programs.txt
+    sed -n 's/^\([^#[:space:]][^[:space:]]*\).*/\1/p' programs.txt
 }
 
 # require_cmake COMMAND: without CMake 3.25 (the presets' version) nothing else can say what is
