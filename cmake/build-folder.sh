@@ -1,4 +1,12 @@
-# Checks on a build folder that ./run, ./test and ./install share (sourced by them, POSIX sh).
+# Checks on a build folder that ./run, ./test and ./install share (sourced by them, POSIX sh), and
+# the program list as the scripts read it.
+
+# program_names: the programs' names, one a line, as programs.txt at the root lists them (the
+# first field of each line that is not a comment); run from the root. sed alone: ./run needs no
+# other tool (.ci/first-steps runs it with little more than sh, cmake and sed on PATH).
+program_names() {
+    sed -n 's/^\([^#[:space:]][^[:space:]]*\).*/\1/p' programs.txt
+}
 
 # require_cmake COMMAND: without CMake 3.25 (the presets' version) nothing else can say what is
 # missing; CMake itself checks for Ninja and a C++ compiler, and names the package to install

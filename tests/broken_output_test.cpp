@@ -3,7 +3,9 @@
 // standard input stays open and silent here, and a program that did not see the failure would
 // wait on it for ever. It ends with status 0 in every case, a reader that went away included:
 // scripts that run it under "set -o pipefail" rely on the status, so SIGPIPE must not end it.
+#include "dialogues.h"
 #include "process.h"
+#include "programs.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,7 @@ struct Pipe {
 // Starts the program with its output failing as told and its input a pipe kept open. With
 // `answer`, the output works until the first prompt has been read; then the reader goes away and
 // the answer is typed. Gives how the program ended and what it wrote on standard error.
-Outcome run_with_failing_output(const char* program, Failure failure, const char* answer)
+Outcome run_with_failing_output(std::string_view program, Failure failure, const char* answer)
 {
     signal(SIGPIPE, SIG_IGN); // the test itself writes to pipes that may have no reader
     std::vector<std::string> command = Programs::current().command(program);
@@ -125,37 +127,45 @@ void expect_ended_quietly(const Outcome& outcome, Failure failure)
 const Failure all_failures[] = {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored,
                                 Failure::closed, Failure::device_full};
 
-// The programs that ask: one that did not see the failure would wait for an answer for ever.
-const char* const asking_programs[] = {"somma_serie", "somma_successione", "ricerca_zero",
-                                       "fino_a_zero"};
+// The programs that ask (or, with `asking` false, those that ask nothing): one that did not see
+// the failure would wait for an answer for ever.
+std::vector<std::string_view> programs_that_ask(bool asking = true)
+{
+    std::vector<std::string_view> chosen;
+    for (const programs::Program& program : programs::all)
+        if (dialogues::of(program.name).first_question.empty() != asking)
+            chosen.push_back(program.name);
+    return chosen;
+}
 
 TEST(FailingOutput, FromTheStartEveryProgramEnds)
 {
-    for (const char* program : asking_programs)
+    for (const std::string_view program : programs_that_ask())
         for (const Failure failure : all_failures) {
             SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
             expect_ended_quietly(run_with_failing_output(program, failure, nullptr), failure);
         }
 }
 
-// somma_cicli asks nothing: it writes everything at its end and ends, whether the failed write is
-// seen or not. What can go wrong there is how it ends: killed by SIGPIPE, or retrying a write that
-// failed for good (EBADF, ENOSPC, EPIPE) for ever.
+// A program that asks nothing (somma_cicli) writes everything at its end and ends, whether the
+// failed write is seen or not. What can go wrong there is how it ends: killed by SIGPIPE, or
+// retrying a write that failed for good (EBADF, ENOSPC, EPIPE) for ever.
 TEST(FailingOutput, AProgramThatOnlyWritesEndsWithStatusZero)
 {
-    for (const Failure failure : all_failures) {
-        SCOPED_TRACE(std::string("somma_cicli, output ") + name_of(failure));
-        const Outcome outcome = run_with_failing_output("somma_cicli", failure, nullptr);
-        expect_ended_quietly(outcome, failure);
-        EXPECT_LT(outcome.cpu_time, 1s) << "it spun on the failed write";
-    }
+    for (const std::string_view program : programs_that_ask(false))
+        for (const Failure failure : all_failures) {
+            SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
+            const Outcome outcome = run_with_failing_output(program, failure, nullptr);
+            expect_ended_quietly(outcome, failure);
+            EXPECT_LT(outcome.cpu_time, 1s) << "it spun on the failed write";
+        }
 }
 
 // The reader reads the first prompt and goes away; the answer makes the program write again
 // (a report, or the next prompt before it waits), and that write fails.
 TEST(FailingOutput, WhenTheReaderGoesAwayMidDialogueTheProgramEnds)
 {
-    for (const char* program : asking_programs) {
+    for (const std::string_view program : programs_that_ask()) {
         for (const Failure failure : {Failure::reader_gone, Failure::reader_gone_sigpipe_ignored}) {
             SCOPED_TRACE(std::string(program) + ", output " + name_of(failure));
             expect_ended_quietly(run_with_failing_output(program, failure, "1\n"), failure);

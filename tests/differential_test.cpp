@@ -28,6 +28,7 @@ namespace
 using testing_support::ended_well;
 using testing_support::Outcome;
 using testing_support::Programs;
+using testing_support::same_bytes;
 using testing_support::Values;
 using namespace std::chrono_literals;
 
@@ -41,28 +42,6 @@ const char* const readers[] = {"somma_serie", "somma_successione", "ricerca_zero
 std::vector<std::string> reference_command(std::string_view program)
 {
     return {std::string(REFERENCE_PROGRAMS) + "/" + std::string(program)};
-}
-
-// The bytes around `at`, readable in a failure message.
-std::string excerpt(std::string_view bytes, std::size_t at)
-{
-    const std::size_t from = at < 40 ? 0 : at - 40;
-    return "from byte " + std::to_string(from) + ": \"" +
-           testing_support::printable(bytes.substr(from, 80)) + "\"";
-}
-
-// Equal bytes; otherwise where they part, not megabytes of both.
-::testing::AssertionResult same_bytes(std::string_view reference, std::string_view other)
-{
-    if (reference == other)
-        return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < reference.size() && at < other.size() && reference[at] == other[at])
-        ++at;
-    return ::testing::AssertionFailure()
-           << "they part at byte " << at << " (" << reference.size() << " bytes here, "
-           << other.size() << " there)\n  here:  " << excerpt(reference, at)
-           << "\n  there: " << excerpt(other, at);
 }
 
 enum class Feed { file, pipe };
@@ -82,8 +61,9 @@ void expect_same(std::string_view program, const std::string& input, Feed feed =
     EXPECT_TRUE(there.exited) << program << " there: signal " << there.signal
                               << (there.timed_out ? ", timed out" : "");
     EXPECT_EQ(there.exit_status, here.exit_status) << program;
-    EXPECT_TRUE(same_bytes(here.out, there.out)) << program << ": standard output";
-    EXPECT_TRUE(same_bytes(here.err, there.err)) << program << ": standard error";
+    // Here is what is expected there.
+    EXPECT_TRUE(same_bytes(there.out, here.out)) << program << ": standard output";
+    EXPECT_TRUE(same_bytes(there.err, here.err)) << program << ": standard error";
 }
 
 // What the program asks for before the values: nothing in fino_a_zero, and nothing in somma_serie,

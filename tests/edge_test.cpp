@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,8 +118,13 @@ TEST(InputEdge, TheLineStartIsKeptAcrossARefill)
     EXPECT_EQ(entries(input, true), "5 4 0 end");
 }
 
+constexpr std::size_t output_size = sizeof console::output::buffer.bytes;
+
 // What the console layer writes to standard output while `body` runs in a child process whose
-// standard input is `input` (a file) and whose standard output is a file.
+// standard input is `input` (a file) and whose standard output is a file. The child may write
+// four buffers' worth at most (a case writes one and a few bytes) and run ten seconds: past
+// either it is killed (SIGXFSZ, SIGALRM), and the case fails, rather than an output that never
+// empties filling the disk.
 std::string written_by(const std::function<void()>& body, const std::string& input = "")
 {
     char in_path[] = "/tmp/edge_test_in_XXXXXX";
@@ -131,12 +138,17 @@ std::string written_by(const std::function<void()>& body, const std::string& inp
     if (child == 0) {
         dup2(in, 0);
         dup2(out, 1);
+        const rlimit file_size{4 * output_size, 4 * output_size};
+        setrlimit(RLIMIT_FSIZE, &file_size);
+        signal(SIGXFSZ, SIG_DFL);
+        alarm(10);
         body();
         console::output::end_program();
     }
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status not 0");
     std::string written;
     char chunk[65536];
     lseek(out, 0, SEEK_SET);
@@ -148,8 +160,6 @@ std::string written_by(const std::function<void()>& body, const std::string& inp
     unlink(out_path);
     return written;
 }
-
-constexpr std::size_t output_size = sizeof console::output::buffer.bytes;
 
 // Every text the programs write, split at every byte by the end of the buffer, and whole just
 // before it: the prompts through both questions, the reports through write.

@@ -2,8 +2,9 @@
 // descriptor open for writing only (one not open at all is in transcript_test). That is the end of
 // the input: the program ends at once with status 0, after the prompt it was answering, and does
 // not spin on the failed read until it is killed.
-#include "messages.h"
+#include "dialogues.h"
 #include "process.h"
+#include "programs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ namespace
 using testing_support::Outcome;
 using testing_support::Programs;
 using namespace std::chrono_literals;
-
-struct Program {
-    const char* name;
-    std::string written; // up to its first question
-};
-
-const Program programs[] = {
-    {"somma_serie", messages::serie_size},
-    {"somma_successione", messages::size_prompt},
-    {"ricerca_zero", messages::size_prompt},
-    {"fino_a_zero", messages::next_prompt},
-};
 
 struct FailingInput {
     const char* name;
@@ -42,13 +31,17 @@ const FailingInput failing_inputs[] = {
 TEST(FailingInput, EndsTheProgramAtOnce)
 {
     for (const FailingInput& input : failing_inputs) {
-        for (const Program& program : programs) {
+        for (const programs::Program& program : programs::all) {
+            // Written up to its first question; one that asks nothing reads nothing.
+            const std::string& question = dialogues::of(program.name).first_question;
+            if (question.empty())
+                continue;
             SCOPED_TRACE(std::string(program.name) + ", standard input " + input.name);
             std::vector<std::string> command = Programs::current().command(program.name);
             command.insert(command.begin(), {"/bin/sh", "-c", input.redirection, "sh"});
             const Outcome outcome = testing_support::run(command, "", 10s);
             ASSERT_TRUE(testing_support::ended_well(outcome));
-            EXPECT_EQ(outcome.out, program.written);
+            EXPECT_TRUE(testing_support::same_bytes(outcome.out, question));
         }
     }
 }

@@ -27,15 +27,6 @@ using messages::next_prompt;
 using messages::size_prompt;
 using messages::value_prompt;
 
-std::string repeated(const std::string& text, std::int64_t count)
-{
-    std::string all;
-    all.reserve(text.size() * static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i)
-        all += text;
-    return all;
-}
-
 // Runs somma_successione on the input; its output must be the size prompt, as many value prompts
 // as given, and the sum. Compared whole; a mismatch is reported by its sizes and its last line,
 // not megabytes.
@@ -44,8 +35,9 @@ void expect_sum_dialogue(const std::string& input, std::int64_t prompts, std::in
 {
     const Outcome outcome = run(Programs::current().command("somma_successione"), input, 60s);
     ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
-    const std::string expected =
-        size_prompt + repeated(value_prompt, prompts) + messages::sum_line(std::to_string(sum));
+    const std::string expected = size_prompt +
+                                 messages::times(value_prompt, static_cast<std::size_t>(prompts)) +
+                                 messages::sum_line(std::to_string(sum));
     const auto last_line = [](const std::string& text) {
         return text.substr(text.rfind(": ", text.size() - 1) + 2);
     };
@@ -161,7 +153,8 @@ TEST(LongRun, OneEntryALineWhateverFollowsIt)
         input += "0\n";
         const Outcome outcome = run(Programs::current().command("fino_a_zero"), input, 60s);
         ASSERT_TRUE(ended_well(outcome)) << "seed " << seed;
-        const std::string prompts_seen = repeated(next_prompt, prompts + 1);
+        const std::string prompts_seen =
+            messages::times(next_prompt, static_cast<std::size_t>(prompts + 1));
         ASSERT_TRUE(outcome.out.starts_with(prompts_seen)) << "seed " << seed;
         EXPECT_EQ(outcome.out.substr(prompts_seen.size()),
                   messages::zero_at(std::to_string(values + 1)) +

@@ -40,6 +40,16 @@ inline const std::string no_zero = "Il valore 0 NON e' presente nella SUCCESSION
 // ricerca_zero and fino_a_zero, without the apostrophe.
 inline const std::string report_label = "La SOMMA dei valori della SUCCESSIONE e: ";
 
+// The text `count` times over, as a prompt asked again and again comes.
+inline std::string times(const std::string& text, std::size_t count)
+{
+    std::string all;
+    all.reserve(text.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
 // Lines, each after the one before it: "a\nb\nc", without a line break after the last.
 inline std::string lines_of(const std::vector<std::string>& labels, const std::string& number)
 {

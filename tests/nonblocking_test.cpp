@@ -53,7 +53,7 @@ TEST(NonBlocking, InputThatComesLaterIsWaitedFor)
         dialogue.close_input();
         const Outcome outcome = dialogue.finish();
         EXPECT_TRUE(ended_well(outcome));
-        EXPECT_EQ(outcome.out, later.report);
+        EXPECT_TRUE(testing_support::same_bytes(outcome.out, later.report));
         EXPECT_LT(outcome.cpu_time, most_cpu_time) << "it spun while it waited for input";
     }
 }

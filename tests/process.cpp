@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -56,6 +57,9 @@ void wait_for(pid_t pid, Outcome& outcome, Clock::time_point deadline)
         }
         usleep(1000);
     }
+    // The file size limit that spawn set was passed.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+        outcome.too_much_output = true;
     const auto time_of = [](const timeval& time) {
         return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
     };
@@ -165,6 +169,34 @@ std::string printable(std::string_view bytes, std::size_t most)
 namespace
 {
 
+// The bytes around `at`, readable in a failure message.
+std::string excerpt(std::string_view bytes, std::size_t at)
+{
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return "from byte " + std::to_string(from) + ": \"" + printable(bytes.substr(from, 80)) + "\"";
+}
+
+} // namespace
+
+::testing::AssertionResult same_bytes(std::string_view written, std::string_view expected)
+{
+    if (written == expected)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < written.size() && at < expected.size() && written[at] == expected[at])
+        ++at;
+    constexpr std::size_t short_text = 300;
+    const bool whole = written.size() <= short_text && expected.size() <= short_text;
+    return ::testing::AssertionFailure()
+           << "they part at byte " << at << " (" << written.size() << " bytes written, "
+           << expected.size() << " expected)\n  written:  "
+           << (whole ? "\"" + printable(written) + "\"" : excerpt(written, at)) << "\n  expected: "
+           << (whole ? "\"" + printable(expected) + "\"" : excerpt(expected, at));
+}
+
+namespace
+{
+
 // A file of our own, gone from the directory as soon as it is made.
 class Scratch
 {
@@ -209,6 +241,25 @@ class Scratch
     int fd_ = -1;
 };
 
+// While it lives, this process may write no file past `bytes` (its soft limit, below the hard one).
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(std::size_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit lowered = before_;
+        lowered.rlim_cur = std::min<rlim_t>(before_.rlim_max, bytes);
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+};
+
 } // namespace
 
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
@@ -223,17 +274,25 @@ pid_t spawn(const std::vector<std::string>& command, int in, int out, int err)
         posix_spawn_file_actions_adddup2(&actions, in, 0);
     posix_spawn_file_actions_adddup2(&actions, out, 1);
     posix_spawn_file_actions_adddup2(&actions, err, 2);
-    // The child starts with the default SIGPIPE, whatever the test runner set.
+    // The child starts with the default SIGPIPE, whatever the test runner set, and the default
+    // SIGXFSZ, which ends it at the file size limit.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
+    // posix_spawn sets no limits of the child's own: the child inherits this process's, lowered
+    // for the spawn alone. This process writes nothing meanwhile.
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    int failed = 0;
+    {
+        const FileSizeLimit limit(most_written);
+        failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0)
@@ -280,7 +339,10 @@ Outcome run_on(const std::vector<std::string>& command, std::optional<std::strin
         to_child = -1;
     }
     bool out_open = true, err_open = true;
-    while ((out_open || err_open) && Clock::now() < deadline && outcome.out.size() <= most_output) {
+    const auto within_bound = [&] {
+        return outcome.out.size() + outcome.err.size() <= most_output;
+    };
+    while ((out_open || err_open) && Clock::now() < deadline && within_bound()) {
         pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
         if (!out_open)
             fds[0].fd = -1;
@@ -302,7 +364,7 @@ Outcome run_on(const std::vector<std::string>& command, std::optional<std::strin
             }
         }
     }
-    if (outcome.out.size() > most_output) {
+    if (!within_bound()) {
         outcome.too_much_output = true;
         kill(pid, SIGKILL);
     }
@@ -337,7 +399,7 @@ Outcome run(const std::vector<std::string>& command, std::string_view input,
 Outcome run_with_input_closed(const std::vector<std::string>& command,
                               std::chrono::milliseconds limit)
 {
-    return run_on(command, std::nullopt, limit, std::size_t{1} << 30);
+    return run_on(command, std::nullopt, limit, most_written);
 }
 
 const std::string& command_processor_pause()
@@ -385,15 +447,24 @@ Dialogue::~Dialogue()
 bool Dialogue::read_some(std::chrono::milliseconds limit)
 {
     pollfd ready{from_child_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
+    if (too_much_ || poll(&ready, 1, static_cast<int>(limit.count())) <= 0)
         return false;
-    if (piece_ == 0)
-        return drain(from_child_, seen_) != Drained::ended;
-    std::string piece(piece_, '\0');
-    const ssize_t got = read(from_child_, piece.data(), piece.size());
-    if (got > 0)
-        seen_.append(piece, 0, static_cast<std::size_t>(got));
-    return got > 0 || (got < 0 && errno == EINTR);
+    bool more = false;
+    if (piece_ == 0) {
+        more = drain(from_child_, seen_) != Drained::ended;
+    } else {
+        std::string piece(piece_, '\0');
+        const ssize_t got = read(from_child_, piece.data(), piece.size());
+        if (got > 0)
+            seen_.append(piece, 0, static_cast<std::size_t>(got));
+        more = got > 0 || (got < 0 && errno == EINTR);
+    }
+    if (seen_.size() > most_written) {
+        too_much_ = true;
+        kill(pid_, SIGKILL);
+        return false;
+    }
+    return more;
 }
 
 bool Dialogue::wait_until_output_pipe_full(std::chrono::milliseconds limit) const
@@ -461,6 +532,7 @@ Outcome Dialogue::finish(std::chrono::milliseconds limit)
     Outcome outcome;
     outcome.out = seen_.substr(matched_);
     wait_for(pid_, outcome, deadline);
+    outcome.too_much_output = outcome.too_much_output || too_much_;
     pid_ = -1;
     // The program has ended: what it wrote on standard error is all there, or its end is.
     fcntl(errors_, F_SETFL, O_NONBLOCK);

@@ -16,6 +16,12 @@ namespace testing_support
 
 using namespace std::chrono_literals;
 
+// The most a program under test may write into a file, or into a pipe or a terminal that a
+// dialogue reads, where the test sets no bound of its own: a program that writes on without end (a
+// buffer that never empties) is stopped there and fails its test, before it fills the disk or the
+// test's memory. The largest output of a file or a dialogue here is a few megabytes.
+constexpr std::size_t most_written = std::size_t{64} << 20;
+
 struct Outcome {
     std::string out;
     std::string err;
@@ -45,14 +51,16 @@ struct Programs {
 ::testing::AssertionResult ended_well(const Outcome& outcome);
 
 // Runs the command with `input` on a pipe as its standard input, which is closed once written;
-// kills it after `limit`, or once it has written more than `most_output` bytes (a program that
-// spins would otherwise fill the test's memory before the time is up).
+// kills it after `limit`, or once it has written more than `most_output` bytes on its standard
+// output and error together (a program that spins would otherwise fill the test's memory before
+// the time is up).
 Outcome run(const std::vector<std::string>& command, std::string_view input,
-            std::chrono::milliseconds limit = 20s, std::size_t most_output = std::size_t{1} << 30);
+            std::chrono::milliseconds limit = 20s, std::size_t most_output = most_written);
 
 // Runs the command with `input` in a regular file as its standard input, so that every read but
 // the last fills the program's buffer and the buffer's edges fall where the input was laid out;
-// standard output and error are files too. Kills it after `limit`.
+// standard output and error are files too, of most_written bytes at most (spawn). Kills it after
+// `limit`.
 Outcome run_from_file(const std::vector<std::string>& command, std::string_view input,
                       std::chrono::milliseconds limit = 20s);
 
@@ -78,7 +86,8 @@ class Dialogue
     bool expect(std::string_view text, std::chrono::milliseconds limit = 10s);
     void send(std::string_view text);
     void close_input();
-    // Waits for the end; everything written after the last match is in out.
+    // Waits for the end; everything written after the last match is in out. A program that wrote
+    // more than most_written bytes while it was read was killed then: too_much_output.
     Outcome finish(std::chrono::milliseconds limit = 10s);
 
     const std::string& output() const { return seen_; }
@@ -100,6 +109,7 @@ class Dialogue
     std::string seen_;
     std::size_t matched_ = 0;
     std::size_t piece_ = 0; // 0: as much as there is
+    bool too_much_ = false;
 };
 
 // What the command processor's PAUSE writes, run through the launcher of the current programs
@@ -114,6 +124,11 @@ std::vector<char*> argv_of(const std::vector<std::string>& command);
 // The bytes, readable in a failure message, cut after `most`.
 std::string printable(std::string_view bytes, std::size_t most = 300);
 
+// Whether a program wrote exactly what was expected; if not, where the two part, with the bytes
+// around that place (whole, where both are short): a failure message of a few lines, even when a
+// program wrote megabytes.
+::testing::AssertionResult same_bytes(std::string_view written, std::string_view expected);
+
 enum class Drained { some, none_yet, ended };
 
 // Reads what is there from `fd`, once, onto `into`: some bytes, none yet (interrupted, or a
@@ -122,7 +137,8 @@ enum class Drained { some, none_yet, ended };
 Drained drain(int fd, std::string& into);
 
 // Starts the command with the given descriptors as its 0, 1 and 2 (0 closed where `in` is
-// negative); returns its pid.
+// negative); returns its pid. It may write no file past most_written bytes: a write beyond ends it
+// with SIGXFSZ (which wait_for_end reports as too much output).
 pid_t spawn(const std::vector<std::string>& command, int in, int out, int err);
 
 // Waits for the end of a process started by spawn; kills it after `limit`. Only the exit status,

@@ -343,7 +343,7 @@ TEST_P(CutDialogue, EndsWhereTheInputEnds)
         SCOPED_TRACE("input cut to \"" + printable(part) + "\"");
         ASSERT_TRUE(sound(program, part, outcome, shape));
         if (cut >= dialogue.answers.size()) {
-            EXPECT_EQ(outcome.out, whole.out);
+            EXPECT_TRUE(testing_support::same_bytes(outcome.out, whole.out));
         } else {
             EXPECT_FALSE(shape.report);
             EXPECT_TRUE(whole.out.starts_with(outcome.out)) << printable(outcome.out);

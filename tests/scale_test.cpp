@@ -91,7 +91,8 @@ Measured run_measured(const char* program, const std::string& input)
                                    .string();
     std::vector<std::string> command = Programs::current().command(program);
     command.insert(command.begin(), {GNU_TIME, "--format=%M", "--output=" + report});
-    Measured measured{run(command, input, 300s)};
+    // Ten million prompts are some 400 MB of output: more than the usual bound, still a bound.
+    Measured measured{run(command, input, 300s, std::size_t{1} << 30)};
     std::ifstream(report) >> measured.peak_kb;
     std::filesystem::remove(report);
     return measured;

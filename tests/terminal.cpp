@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -65,6 +66,10 @@ PseudoTerminal::PseudoTerminal(const std::vector<std::string>& command, const Ch
         if (login_tty(terminal) != 0)
             _exit(126);
         signal(SIGPIPE, SIG_DFL); // as a shell would start it, whatever the test set
+        // A file it writes (its standard output redirected by `setup`) ends it past most_written.
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit file_size{most_written, most_written};
+        setrlimit(RLIMIT_FSIZE, &file_size);
         if (setup)
             setup(path);
         execv(args[0], args.data());
@@ -100,6 +105,12 @@ bool PseudoTerminal::read_some(Clock::time_point deadline, std::chrono::millisec
         return false;
     const Drained read = drain(keyboard_, output_);
     closed_ = read == Drained::ended;
+    if (output_.size() > most_written) {
+        // Whatever it goes on writing is not read: the terminal is closed to this side.
+        kill(-pid_, SIGKILL);
+        too_much_ = closed_ = true;
+        return false;
+    }
     return read == Drained::some;
 }
 
@@ -153,6 +164,7 @@ Outcome PseudoTerminal::end(std::chrono::milliseconds limit)
         siginfo_t end{};
         if (waitid(P_PID, static_cast<id_t>(pid_), &end, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             end.si_pid == pid_) {
+            outcome.too_much_output = too_much_;
             outcome.exited = end.si_code == CLD_EXITED;
             if (outcome.exited)
                 outcome.exit_status = end.si_status;

@@ -53,11 +53,12 @@ class PseudoTerminal
     int keyboard() const { return keyboard_; }
     // Everything the program has written to the terminal so far, as it came.
     const std::string& output() const { return output_; }
-    // Whether all that had the terminal open have closed it.
+    // Whether all that had the terminal open have closed it, or this side stopped reading it.
     bool closed() const { return closed_; }
 
     // Reads what comes by `deadline`, waiting at most `most` at a time; false when nothing came,
-    // or the terminal was closed.
+    // or the terminal was closed. Past most_written bytes in all, the program's process group is
+    // killed and nothing more is read: end() then says too_much_output.
     bool read_some(Clock::time_point deadline, std::chrono::milliseconds most = 1h);
     // Waits until `text` is in the output after what was matched before; false if it does not
     // come within `limit`.
@@ -82,6 +83,7 @@ class PseudoTerminal
     pid_t pid_ = -1;
     int keyboard_ = -1;
     bool closed_ = false;
+    bool too_much_ = false;
     std::string output_;
     std::size_t matched_ = 0;
 };

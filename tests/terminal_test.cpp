@@ -1,7 +1,9 @@
 // The programs on a real terminal (a pseudo-terminal), and driven through pipes by another program
 // that answers each prompt only once it has read it.
+#include "dialogues.h"
 #include "messages.h"
 #include "process.h"
+#include "programs.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <termios.h>
@@ -47,6 +50,31 @@ class Terminal : public PseudoTerminal
     bool still_running(std::chrono::milliseconds wait = 300ms) { return end(wait).timed_out; }
 };
 
+// Waits for each step's prompt and gives its answer, typed at a terminal or sent through the
+// input pipe; false, with a failure, at the first prompt that does not come.
+template <class Driver, class Give>
+bool answer_each(Driver& driver, const std::vector<dialogues::Step>& steps, const Give& give)
+{
+    for (const dialogues::Step& step : steps) {
+        if (!driver.expect(step.prompt)) {
+            ADD_FAILURE() << "no prompt \"" << step.prompt << "\"";
+            return false;
+        }
+        give(step.typed);
+    }
+    return true;
+}
+
+bool answer(PseudoTerminal& terminal, const std::vector<dialogues::Step>& steps)
+{
+    return answer_each(terminal, steps, [&](std::string_view keys) { terminal.type(keys); });
+}
+
+bool answer(Dialogue& dialogue, const std::vector<dialogues::Step>& steps)
+{
+    return answer_each(dialogue, steps, [&](std::string_view text) { dialogue.send(text); });
+}
+
 TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
 {
     Terminal terminal("somma_serie");
@@ -60,22 +88,36 @@ TEST(Terminal, PromptIsOnScreenBeforeTheProgramWaits)
 TEST(Terminal, ValuesTypedAheadOnOneLineAreTakenWithoutWaiting)
 {
     Terminal terminal("somma_successione");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    terminal.type("3\n");
-    ASSERT_TRUE(terminal.expect(value_prompt));
-    terminal.type("4 5 6\n");
+    ASSERT_TRUE(answer(terminal, {{size_prompt, "3\n"}, {value_prompt, "4 5 6\n"}}));
     EXPECT_TRUE(terminal.expect(value_prompt + value_prompt +
                                 testing_support::as_on_terminal(messages::sum_line("15"))));
     EXPECT_TRUE(terminal.expect(pause_prompt));
 }
 
+// Every program of the list, answered to its end at a terminal: one that pauses (programs.txt says
+// which) writes the pause's prompt after its report and waits for a key; one that does not ends
+// by itself after its report.
+TEST(Terminal, EachProgramPausesAtItsEndAsTheListSays)
+{
+    for (const programs::Program& program : programs::all) {
+        SCOPED_TRACE(std::string(program.name) + (program.pauses ? ", which pauses" : ""));
+        const dialogues::Dialogue& dialogue = dialogues::of(program.name);
+        Terminal terminal(std::string(program.name));
+        ASSERT_TRUE(answer(terminal, dialogue.steps));
+        ASSERT_TRUE(terminal.expect(testing_support::as_on_terminal(dialogue.report)));
+        if (program.pauses) {
+            ASSERT_TRUE(terminal.expect(pause_prompt));
+            EXPECT_TRUE(terminal.still_running()) << "the pause ended with no key";
+            terminal.type("x");
+        }
+        EXPECT_TRUE(ended_well(terminal.end()));
+        EXPECT_EQ(terminal.rest(), program.pauses ? "\r\n" : "");
+    }
+}
+
 // Each prompt drops the rest of the line and the lines typed before it appeared: a value comes
-// from a line typed after its prompt. Each step waits for a prompt and types; the report shows
-// which values were taken.
-struct Step {
-    const std::string& prompt;
-    const char* typed;
-};
+// from a line typed after its prompt. The report shows which values were taken.
+using dialogues::Step;
 
 struct Dropping {
     const char* program;
@@ -108,10 +150,7 @@ TEST(Terminal, WhatWasTypedAheadOfAPromptIsDropped)
         const std::vector<std::string> command = Programs::current().command(dropping.program);
         PseudoTerminal terminal(dropping.shell ? testing_support::in_shell(dropping.shell, command)
                                                : command);
-        for (const Step& step : dropping.steps) {
-            ASSERT_TRUE(terminal.expect(step.prompt));
-            terminal.type(step.typed);
-        }
+        ASSERT_TRUE(answer(terminal, dropping.steps));
         EXPECT_TRUE(terminal.expect(testing_support::as_on_terminal(dropping.report)));
     }
 }
@@ -119,10 +158,7 @@ TEST(Terminal, WhatWasTypedAheadOfAPromptIsDropped)
 TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
 {
     Terminal terminal("somma_successione");
-    ASSERT_TRUE(terminal.expect(size_prompt));
-    terminal.type("2\n");
-    ASSERT_TRUE(terminal.expect(value_prompt));
-    terminal.type("\x04");
+    ASSERT_TRUE(answer(terminal, {{size_prompt, "2\n"}, {value_prompt, "\x04"}}));
     EXPECT_TRUE(ended_well(terminal.end()));
     EXPECT_EQ(terminal.rest().find("SOMMA"), std::string::npos);
 }
@@ -132,31 +168,24 @@ TEST(Terminal, CtrlDAtAPromptEndsTheProgram)
 TEST(Driver, AnswersEachPromptAfterReadingIt)
 {
     Dialogue dialogue(Programs::current().command("ricerca_zero"));
-    ASSERT_TRUE(dialogue.expect(size_prompt));
-    dialogue.send("3\n");
-    ASSERT_TRUE(dialogue.expect(current_prompt));
-    dialogue.send("4\n");
-    ASSERT_TRUE(dialogue.expect(current_prompt));
-    dialogue.send("0\n");
+    ASSERT_TRUE(
+        answer(dialogue, {{size_prompt, "3\n"}, {current_prompt, "4\n"}, {current_prompt, "0\n"}}));
     const Outcome outcome = dialogue.finish();
-    EXPECT_EQ(outcome.out, messages::zero_at("2") + messages::sum_report("4"));
+    EXPECT_TRUE(testing_support::same_bytes(outcome.out,
+                                            messages::zero_at("2") + messages::sum_report("4")));
     EXPECT_TRUE(ended_well(outcome));
 }
 
 TEST(Driver, RejectedSizeIsAskedAgainAtOnce)
 {
     Dialogue dialogue(Programs::current().command("somma_successione"));
-    for (const char* answer : {"0\n", "-4\n", "many\n"}) {
-        ASSERT_TRUE(dialogue.expect(size_prompt));
-        dialogue.send(answer);
-    }
-    ASSERT_TRUE(dialogue.expect(size_prompt));
-    dialogue.send("2\n");
-    ASSERT_TRUE(dialogue.expect(value_prompt));
-    dialogue.send("-3\n");
-    ASSERT_TRUE(dialogue.expect(value_prompt));
-    dialogue.send("1\n");
-    EXPECT_EQ(dialogue.finish().out, messages::sum_line("-2"));
+    ASSERT_TRUE(answer(dialogue, {{size_prompt, "0\n"},
+                                  {size_prompt, "-4\n"},
+                                  {size_prompt, "many\n"},
+                                  {size_prompt, "2\n"},
+                                  {value_prompt, "-3\n"},
+                                  {value_prompt, "1\n"}}));
+    EXPECT_TRUE(testing_support::same_bytes(dialogue.finish().out, messages::sum_line("-2")));
 }
 
 // A program that reads nothing ends by itself while its input stays open.

@@ -1,6 +1,8 @@
 // Whole dialogues fed through a pipe: the input bytes, and exactly what each program writes.
+#include "dialogues.h"
 #include "messages.h"
 #include "process.h"
+#include "programs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ using messages::no_zero;
 using messages::serie_sums;
 using messages::sum_line;
 using messages::sum_report;
+using messages::times;
 using messages::zero_at;
 
 using testing_support::ended_well;
@@ -30,14 +33,6 @@ using testing_support::Outcome;
 using testing_support::Programs;
 using testing_support::run;
 using namespace std::chrono_literals;
-
-std::string times(const std::string& text, int count)
-{
-    std::string all;
-    for (int i = 0; i < count; ++i)
-        all += text;
-    return all;
-}
 
 struct Transcript {
     const char* name;
@@ -121,17 +116,11 @@ const Transcript transcripts[] = {
 // Whether the programs under test are the Windows ones, started through a launcher such as Wine.
 bool windows_programs() { return Programs::current().suffix == ".exe"; }
 
-// The programs that end with the final pause.
-bool pauses(std::string_view program)
-{
-    return program == "somma_successione" || program == "ricerca_zero" || program == "fino_a_zero";
-}
-
 // What a program writes for a dialogue on the platform under test. Natively that is the dialogue
 // itself. A Windows program writes each line break as CRLF, its standard output being in text
-// mode, and a sequence reader that gets to its end (its dialogue ends with a line break; a run cut
-// short by the end of input stops at a prompt) hands PAUSE to the command processor, whose text
-// comes after the dialogue.
+// mode, and a program that pauses, once it gets to its end (its dialogue ends with a line break; a
+// run cut short by the end of input stops at a prompt), hands PAUSE to the command processor,
+// whose text comes after the dialogue.
 std::string platform_output(std::string_view program, const std::string& dialogue)
 {
     if (!windows_programs())
@@ -142,7 +131,7 @@ std::string platform_output(std::string_view program, const std::string& dialogu
             output += '\r';
         output += c;
     }
-    if (pauses(program) && dialogue.ends_with('\n')) {
+    if (programs::named(program).pauses && dialogue.ends_with('\n')) {
         if (testing_support::command_processor_pause().empty())
             ADD_FAILURE() << "the command processor's PAUSE did not run or wrote nothing";
         output += testing_support::command_processor_pause();
@@ -154,7 +143,7 @@ std::string platform_output(std::string_view program, const std::string& dialogu
 void expect_transcript(std::string_view program, const std::string& actual,
                        const std::string& expected)
 {
-    EXPECT_EQ(actual, platform_output(program, expected));
+    EXPECT_TRUE(testing_support::same_bytes(actual, platform_output(program, expected)));
 }
 
 // Runs the program on the input: it must end by itself with status 0, write nothing on standard
@@ -223,18 +212,15 @@ INSTANTIATE_TEST_SUITE_P(Input, CtrlZTest, ::testing::ValuesIn(ctrl_z_cases),
 // pipe: the first read fails, and that is an end of input at the first question.
 TEST(ClosedInput, IsAnEndOfInputAtTheFirstQuestion)
 {
-    const std::pair<const char*, std::string> first_questions[] = {
-        {"somma_serie", serie_size},
-        {"somma_successione", size_prompt},
-        {"ricerca_zero", size_prompt},
-        {"fino_a_zero", next_prompt},
-    };
-    for (const auto& [program, question] : first_questions) {
-        SCOPED_TRACE(program);
+    for (const programs::Program& program : programs::all) {
+        const std::string& question = dialogues::of(program.name).first_question;
+        if (question.empty()) // it asks nothing, and reads nothing
+            continue;
+        SCOPED_TRACE(std::string(program.name));
         const Outcome outcome =
-            testing_support::run_with_input_closed(Programs::current().command(program), 10s);
+            testing_support::run_with_input_closed(Programs::current().command(program.name), 10s);
         EXPECT_TRUE(ended_well(outcome));
-        expect_transcript(program, outcome.out, question);
+        expect_transcript(program.name, outcome.out, question);
     }
 }
 
