@@ -1,0 +1,764 @@
+// The step view's model (web/stepview/model.mjs) driven by the five programs' real runs: each
+// traced program run once under Node on its answers (simulated-thread.mjs), its log replayed as
+// the page's thread would, with the learner's controls, the pace's ticks and the answers in
+// between. Tables of what a learner does, with what must hold after; then seeded random
+// sequences, with the model's promises checked after every event against what the run showed.
+//
+// node --test web/tests/stepview-model.test.mjs, with WEB_SITE_DIR (the built site) set.
+// STEPVIEW_SEQUENCES sets how many random sequences (300 unless set), STEPVIEW_SEED the first seed.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  PASSES_SHOWN,
+  controls,
+  guessTarget,
+  link,
+  markedRow,
+  pastConsole,
+  replayOf,
+  status,
+  update,
+  variables,
+  verdicts,
+} from "../stepview/model.mjs";
+import { PACES, STATUS } from "../stepview/strings.mjs";
+import { realRun } from "./simulated-thread.mjs";
+import { Session } from "./model-session.mjs";
+
+const site = process.env.WEB_SITE_DIR;
+if (!site) throw new Error("WEB_SITE_DIR must be set");
+
+// One real run for each program and answers, shared by the tests that replay it.
+const runs = new Map();
+function runOf(program, answers = []) {
+  const key = JSON.stringify([program, answers]);
+  if (!runs.has(key)) runs.set(key, realRun(site, program, answers));
+  return runs.get(key);
+}
+const session = (program, answers, options) =>
+  new Session(runOf(program, answers), options);
+
+const CONTROLS = [
+  "step",
+  "back",
+  "home",
+  "end",
+  "goTo",
+  "run",
+  "pause",
+  "toEnd",
+  "predict",
+];
+const inLoop = (step, loop) => step >= loop.first && step <= loop.last;
+
+// --- The model's promises, each checked against what the run showed, not the model's own code.
+
+// (a) The marked row is the row of the step on screen, with the values the program held there
+// and the pass the loop's entry had come to, counting the passes counted unshown.
+function checkMarkedRow({ state, thread, table }) {
+  const viewing = state.viewing;
+  if (viewing < 0) return;
+  const shown = thread.shown;
+  const record = shown[viewing];
+  assert.ok(record, `step ${viewing + 1} on screen was never shown`);
+  const place = table.steps[record.step];
+  variables(state).forEach((variable, i) =>
+    assert.equal(variable.value, record.values[i], `${variable.name}`),
+  );
+  const mark = markedRow(state);
+  if (place.loop === null) {
+    assert.equal(mark, null, "a row marked outside every loop");
+    return;
+  }
+  const loop = table.loops[place.loop];
+  let start = viewing;
+  while (start > 0 && inLoop(shown[start - 1].step, loop)) start--;
+  let lastTest = -1;
+  let tests = 0;
+  for (let i = start; i <= viewing; i++)
+    if (shown[i].step === loop.test) {
+      lastTest = i;
+      tests++;
+    }
+  if (lastTest < 0) {
+    assert.equal(mark, null, "a row marked before the loop's first test");
+    return;
+  }
+  assert.ok(mark, `no row marked at step ${viewing + 1}`);
+  assert.equal(mark.loop, place.loop);
+  const row = state.loops[mark.loop].entries[mark.entry].rows[mark.row];
+  assert.equal(row.kind, "pass");
+  assert.equal(row.step, lastTest, "the row marked is not the last test's");
+  if (lastTest === viewing) {
+    const columns = table.steps[loop.test].scope;
+    assert.deepEqual(
+      row.values,
+      columns.map((i) => record.values[i]),
+      "the row's values are not the variables shown",
+    );
+    const counted = record.passes - shown[start].passes;
+    assert.equal(row.pass, BigInt(tests) + counted, "the row's pass");
+  }
+}
+
+// (b) Each control is enabled exactly when pressing it would change something.
+function checkControls({ state }) {
+  const enabled = controls(state);
+  const { table, ...rest } = state;
+  for (const name of CONTROLS) {
+    const copy = { ...structuredClone(rest), table };
+    const value = name === "goTo" ? (state.viewing === 0 ? 2 : 1) : undefined;
+    const effects = update(copy, { type: "control", name, value });
+    const acted =
+      effects.length > 0 ||
+      ["viewing", "mode", "paused", "queued", "predicting"].some(
+        (key) => copy[key] !== state[key],
+      );
+    const changed = [
+      "viewing",
+      "mode",
+      "paused",
+      "queued",
+      "predicting",
+    ].filter((key) => copy[key] !== state[key]);
+    assert.equal(
+      enabled[name],
+      acted,
+      `${name} is ${enabled[name] ? "enabled" : "disabled"} but pressing it ${acted ? `acts (${JSON.stringify(effects)}, ${changed})` : "does nothing"} (program ${state.program}, mode ${state.mode}, step ${state.viewing + 1} of ${state.steps.length})`,
+    );
+  }
+}
+
+// (c) The status line says what is happening.
+function expectedStatus({ state, thread, table, reported }) {
+  const name = table.program;
+  if (state.replay) return STATUS.replaying(state.replay.step);
+  if (state.notice) return state.notice;
+  const atLatest = state.viewing === state.steps.length - 1;
+  if (thread.program === "ended")
+    return atLatest
+      ? STATUS.ended(name)
+      : STATUS.looking(state.viewing + 1, state.steps.length);
+  if (state.steps.length === 0) return STATUS.starting(name);
+  if (thread.program === "line") return STATUS.line;
+  if (thread.program === "key") return STATUS.key;
+  if (thread.counting) {
+    const loop = table.loops[thread.counting.loop];
+    if (thread.counting.stopping) return STATUS.stopping(loop.line);
+    const values = reported.values
+      ? table.steps[loop.test].scope
+          .map((i) => `${table.variables[i].name} = ${reported.values[i]}`)
+          .join(", ")
+      : "";
+    return STATUS.counting(loop.line, reported.passes - reported.from, values);
+  }
+  if (!atLatest && state.mode === "step")
+    return STATUS.looking(state.viewing + 1, state.steps.length);
+  switch (state.mode) {
+    case "run":
+      return STATUS.running(name, PACES.find(([, ms]) => ms === state.pace)[0]);
+    case "toEnd":
+      return STATUS.toEnd(name);
+    case "row":
+      return STATUS.row(table.loops[state.target.loop].line);
+  }
+  return state.paused
+    ? STATUS.paused(name, state.viewing + 1)
+    : STATUS.stepping(name);
+}
+
+// (d), (e) The model and the thread agree on where the program is; no state leaves the learner
+// without a control that acts but a question at the console; and a view that runs by itself has
+// something under way (a timer, the program going, a counting).
+function checkProgress(session) {
+  const { state, thread } = session;
+  assert.equal(state.program, thread.program, "the model's program state");
+  assert.equal(
+    state.counting !== null,
+    thread.counting !== null,
+    "the model counts where the thread does not, or the other way",
+  );
+  const enabled = controls(state);
+  const acting = CONTROLS.filter((name) => name !== "predict").some(
+    (name) => enabled[name],
+  );
+  if (!acting)
+    assert.ok(
+      thread.asking || (state.program === "ended" && state.steps.length === 0),
+      "no control acts, and the program does not ask",
+    );
+  const idle =
+    thread.program === "atStep" &&
+    !(session.timer && state.timer === session.timer);
+  if (idle) {
+    assert.equal(
+      state.mode,
+      "step",
+      `the view waits on nothing in ${state.mode}`,
+    );
+    assert.ok(enabled.step || enabled.run || enabled.toEnd, "nothing goes on");
+  }
+}
+
+function checkAll(session) {
+  checkMarkedRow(session);
+  checkControls(session);
+  assert.equal(status(session.state), expectedStatus(session), "the status");
+  checkProgress(session);
+  const past = pastConsole(session.state);
+  const { viewing, steps } = session.state;
+  assert.equal(
+    past,
+    viewing >= 0 && viewing < steps.length - 1
+      ? session.consoleAtStep[viewing]
+      : null,
+    "the console at the step on screen",
+  );
+}
+
+// --- Helpers of the tables.
+
+const stepsOf = (run) => run.log.filter((entry) => entry.kind === "step");
+
+// Presses a control and lets the program answer it; the checks after each event.
+function press(s, name, value) {
+  const effects = s.control(name, value);
+  checkAll(s);
+  settle(s);
+  return effects;
+}
+function settle(s, limit = 10_000) {
+  for (let i = 0; i < limit; i++) {
+    if (!s.programEvent()) return;
+    checkAll(s);
+  }
+  throw new Error(`the program gave more than ${limit} events at once`);
+}
+// Passo (and the answers asked for) until `done`, at most `limit` times.
+function stepUntil(s, done, limit = 1000) {
+  for (let i = 0; i < limit; i++) {
+    if (done(s)) return;
+    if (s.thread.asking) {
+      s.answer();
+      settle(s);
+    } else press(s, "step");
+  }
+  throw new Error(`not there after ${limit} presses of Passo`);
+}
+// Ticks of the pace's timer while one is set, answers typed when asked, until `done`.
+function runUntil(s, done, limit = 10_000) {
+  for (let i = 0; i < limit; i++) {
+    if (done(s)) return;
+    if (s.programEvent()) checkAll(s);
+    else if (s.thread.asking) s.answer();
+    else if (s.state.timer && s.state.timer === s.timer) {
+      s.tick();
+      checkAll(s);
+    } else
+      throw new Error(
+        `nothing goes on in mode ${s.state.mode}, the program ${s.thread.program} at step ${s.state.steps.length}`,
+      );
+  }
+  throw new Error(`not there after ${limit} events`);
+}
+const atLatest = ({ state }) => state.viewing === state.steps.length - 1;
+const testsOf = (s, loop) =>
+  s.thread.shown.filter(({ step }) => step === s.table.loops[loop].test).length;
+const rowOf = (state, mark) =>
+  state.loops[mark.loop].entries[mark.entry].rows[mark.row];
+
+describe("Passo, Indietro, Inizio, Fine, Vai al passo", () => {
+  test("Passo goes through a run one step a press, every step shown, to the end", () => {
+    for (const [program, answers] of [
+      ["somma_cicli", []],
+      ["somma_successione", ["x", "2", "3", "-4"]],
+      ["ricerca_zero", ["2", "5", "0"]],
+    ]) {
+      const s = session(program, answers);
+      settle(s);
+      const logged = stepsOf(s.run);
+      for (let i = 0; i < logged.length + 20; i++) {
+        if (s.state.program === "ended") break;
+        if (s.thread.asking) {
+          s.answer();
+          settle(s);
+          continue;
+        }
+        const seen = s.state.steps.length;
+        const effects = press(s, "step");
+        assert.deepEqual(effects, [{ do: "go" }], program);
+        assert.ok(s.state.steps.length <= seen + 1, program);
+        assert.ok(atLatest(s), program);
+      }
+      assert.equal(s.state.program, "ended", program);
+      assert.deepEqual(
+        s.state.steps.map(({ step, values }) => ({ step, values })),
+        logged.map(({ step, values }) => ({ step, values })),
+        `${program}: the steps shown are the run's`,
+      );
+      assert.equal(s.thread.written, s.run.output.toString(), program);
+    }
+  });
+
+  // From five steps of somma_cicli shown: what each sequence leaves on screen.
+  const FIVE = 5;
+  const notice = (wanted) => STATUS.noSuchStep(wanted, FIVE);
+  for (const [name, presses, viewing, said] of [
+    ["Indietro", [["back"]], 3],
+    ["Indietro twice, then Passo", [["back"], ["back"], ["step"]], 3],
+    ["Inizio", [["home"]], 0],
+    ["Inizio, then Indietro", [["home"], ["back"]], 0],
+    ["Inizio, then Fine", [["home"], ["end"]], 4],
+    ["Vai al passo 3", [["goTo", "3"]], 2],
+    ["Vai al passo ' +2 '", [["goTo", " +2 "]], 1],
+    ["Vai al passo 5 from the first", [["home"], ["goTo", "5"]], 4],
+    ["Vai al passo 0", [["goTo", "0"]], 4, notice("0")],
+    ["Vai al passo 6", [["goTo", "6"]], 4, notice("6")],
+    ["Vai al passo -1", [["home"], ["goTo", "-1"]], 0, notice("-1")],
+    ["Vai al passo abc", [["goTo", "abc"]], 4, notice("abc")],
+    ["Vai al passo 2.5", [["goTo", "2.5"]], 4, notice("2.5")],
+    ["Vai al passo ''", [["goTo", ""]], 4, notice("")],
+    ["a notice gone at the next press", [["goTo", "9"], ["back"]], 3],
+  ])
+    test(`${name}: step ${viewing + 1} on screen`, () => {
+      const s = session("somma_cicli", []);
+      settle(s);
+      stepUntil(s, ({ state }) => state.steps.length === FIVE);
+      for (const [control, value] of presses) {
+        const effects = press(s, control, value);
+        assert.ok(
+          !effects.some(({ do: what }) => what === "go"),
+          "the program went on for a step already seen",
+        );
+      }
+      assert.equal(s.state.viewing, viewing);
+      assert.equal(s.state.steps.length, FIVE);
+      if (said) assert.equal(status(s.state), said);
+      else assert.notEqual(status(s.state), notice("9"));
+    });
+
+  test("Vai al passo before any step says none has been seen", () => {
+    const s = session("somma_cicli", []);
+    s.control("goTo", "1");
+    assert.equal(status(s.state), STATUS.noSuchStep("1", 0));
+    assert.equal(s.state.viewing, -1);
+  });
+});
+
+describe("Esegui and its pace", () => {
+  test("each step at the pace: a tick lets the program go, a stale tick does nothing", () => {
+    const s = session("somma_cicli", []);
+    settle(s);
+    const [timer] = press(s, "run");
+    assert.deepEqual(timer, { do: "timer", ms: PACES[1][1], token: s.timer });
+    const first = s.timer;
+    assert.deepEqual(s.tick(), [{ do: "go" }]);
+    settle(s);
+    assert.equal(s.state.steps.length, 2);
+    assert.equal(s.state.viewing, 1);
+    assert.notEqual(s.timer, first, "no new timer for the step shown");
+    assert.deepEqual(s.tick(first), [], "a stale tick acted");
+    assert.equal(s.state.steps.length, 2);
+    // A new pace: the timer set again at it, the one before it stale.
+    const before = s.timer;
+    const [again] = press(s, "pace", PACES[2][1]);
+    assert.equal(again.ms, PACES[2][1]);
+    assert.equal(status(s.state), STATUS.running("somma_cicli", PACES[2][0]));
+    assert.deepEqual(s.tick(before), []);
+    assert.deepEqual(s.tick(), [{ do: "go" }]);
+  });
+
+  test("Esegui from a step seen before goes over the steps seen, then on", () => {
+    const s = session("somma_cicli", []);
+    settle(s);
+    stepUntil(s, ({ state }) => state.steps.length === 4);
+    press(s, "home");
+    press(s, "run");
+    for (const viewing of [1, 2, 3]) {
+      assert.deepEqual(
+        s.tick().map(({ do: what }) => what),
+        ["timer"],
+      );
+      assert.equal(s.state.viewing, viewing);
+      checkAll(s);
+    }
+    assert.deepEqual(s.tick(), [{ do: "go" }]);
+    settle(s);
+    assert.equal(s.state.viewing, 4);
+  });
+
+  test("after more than ten passes by hand, Esegui still shows ten before counting", () => {
+    const s = session("somma_serie", ["30"]);
+    settle(s);
+    stepUntil(s, () => testsOf(s, 1) === PASSES_SHOWN + 2);
+    press(s, "run");
+    const before = testsOf(s, 1);
+    runUntil(s, ({ thread }) => thread.counting !== null);
+    assert.equal(testsOf(s, 1) - before, PASSES_SHOWN + 1);
+  });
+});
+
+describe("Pausa", () => {
+  // How each mode is reached, from somma_serie on 30 settled at its first step.
+  const MODES = {
+    run: (s) => {
+      press(s, "run");
+      s.tick();
+      settle(s);
+    },
+    toEnd: (s) => {
+      stepUntil(s, ({ state }) => state.steps.length === 4);
+      s.control("toEnd");
+      for (let i = 0; i < 4; i++) s.programEvent();
+    },
+    row: (s) => {
+      stepUntil(s, ({ state }) => state.steps.at(-1)?.step === 7);
+      press(s, "predict");
+      s.send({ type: "guesses", values: ["", "", ""], test: "" });
+    },
+  };
+  for (const [mode, reach] of Object.entries(MODES))
+    test(`in ${mode}: the view stops at the next step, paused`, () => {
+      const s = session("somma_serie", ["30"]);
+      settle(s);
+      reach(s);
+      assert.equal(s.state.mode, mode);
+      assert.ok(controls(s.state).pause);
+      press(s, "pause");
+      assert.equal(s.state.mode, "step");
+      assert.equal(controls(s.state).pause, false);
+      assert.ok(s.state.program === "atStep" || s.thread.asking);
+      assert.equal(
+        status(s.state),
+        STATUS.paused("somma_serie", s.state.viewing + 1),
+      );
+      assert.deepEqual(s.tick(), [], "a tick after the pause acted");
+    });
+
+  test("while a loop is counted: a stop, Pausa disabled, stopping said, then the loop's next test", () => {
+    for (const [program, answers] of [
+      ["somma_serie", ["30"]],
+      ["somma_serie", ["5000"]],
+      ["somma_serie", ["2147483647"]],
+    ]) {
+      const s = session(program, answers, { reportEvery: 1 });
+      settle(s);
+      stepUntil(s, ({ state }) => state.steps.length === 4);
+      s.control("toEnd");
+      runUntil(s, ({ thread }) => thread.counting !== null);
+      const counted = s.thread.loopCounted;
+      assert.ok(counted, `${program}: no loop counted`);
+      s.programEvent();
+      assert.deepEqual(press(s, "pause"), [{ do: "stop" }], program);
+      assert.equal(controls(s.state).pause, false);
+      assert.equal(s.state.program, "atStep");
+      const shown = s.state.steps.at(-1);
+      assert.equal(shown.step, counted.test, `${program}: not the loop's test`);
+      assert.equal(s.state.counting, null);
+      assert.equal(
+        rowOf(s.state, markedRow(s.state)).kind,
+        "pass",
+        "the test shown has no row",
+      );
+    }
+  });
+
+  test("the stopping is said until the test comes", () => {
+    const s = session("somma_serie", ["30"], { reportEvery: 1 });
+    settle(s);
+    stepUntil(s, ({ state }) => state.steps.length === 4);
+    s.control("toEnd");
+    runUntil(s, ({ thread }) => thread.counting !== null);
+    s.programEvent();
+    s.control("pause");
+    assert.equal(status(s.state), STATUS.stopping(19));
+    assert.equal(controls(s.state).pause, false);
+    assert.equal(controls(s.state).step, false, "Passo enabled while stopping");
+  });
+});
+
+describe("Fino alla fine", () => {
+  test("stops at each question, and goes on after the answer at the next F", () => {
+    const answers = ["abc", "3", "4", "x", "0", "-5"];
+    const s = session("somma_successione", answers);
+    settle(s);
+    let questions = 0;
+    for (let i = 0; i < 50 && s.state.program !== "ended"; i++) {
+      if (s.thread.asking) {
+        questions++;
+        s.answer();
+        settle(s);
+        continue;
+      }
+      press(s, "toEnd");
+      if (s.state.program === "ended") break;
+      assert.ok(s.thread.asking, "F stopped short of a question");
+      assert.equal(s.state.mode, "step");
+      assert.equal(
+        status(s.state),
+        s.thread.program === "key" ? STATUS.key : STATUS.line,
+      );
+    }
+    assert.equal(s.state.program, "ended");
+    assert.equal(
+      questions,
+      answers.length + 1,
+      "a question (or the key) missed",
+    );
+  });
+
+  test("counts after ten passes, each loop ending with its exit test's row", () => {
+    for (const answers of [["30"], ["5000"], ["2147483647"]]) {
+      const s = session("somma_serie", answers);
+      settle(s);
+      s.finish({ check: checkAll });
+      assert.equal(s.state.program, "ended");
+      const size = BigInt(answers[0]);
+      for (const loop of s.state.loops.slice(1)) {
+        const [entry] = loop.entries;
+        const rows = entry.rows;
+        const passes = rows.filter(({ kind }) => kind === "pass");
+        assert.equal(
+          passes.length,
+          PASSES_SHOWN + 2,
+          `loop of line ${loop.line}`,
+        );
+        assert.equal(rows[PASSES_SHOWN + 1].kind, "counted");
+        const last = rows.at(-1);
+        assert.equal(last.held, false, "the exit test's row is not falso");
+        // The for and the while test size + 1 times, the do size times.
+        assert.equal(last.pass, loop.kind === "do" ? size : size + 1n);
+        assert.ok(passes.slice(0, -1).every(({ held }) => held === true));
+        s.control("goTo", String(last.step + 1));
+        checkAll(s);
+        assert.deepEqual(rowOf(s.state, markedRow(s.state)), last);
+      }
+      assert.equal(s.thread.written, s.run.output.toString());
+    }
+  });
+
+  test("fino_a_zero: every answer reaches the variables, with F and with E", () => {
+    const answers = [
+      ...Array.from({ length: 24 }, (_, i) => String(i + 1)),
+      "0",
+    ];
+    for (const control of ["toEnd", "run"]) {
+      const s = session("fino_a_zero", answers);
+      settle(s);
+      for (let i = 0; i < 10_000 && s.state.program !== "ended"; i++) {
+        if (s.thread.asking) {
+          s.answer();
+          settle(s);
+        } else if (s.state.mode !== control) press(s, control);
+        else if (s.state.timer) {
+          s.tick();
+          checkAll(s);
+          settle(s);
+        } else settle(s);
+      }
+      assert.equal(s.state.program, "ended");
+      const test = s.table.loops[0].test;
+      const read = s.thread.shown
+        .filter(({ step }) => step === test)
+        .map(({ values }) => values[3]);
+      assert.deepEqual(read, answers, `${control}: the values at the tests`);
+      assert.equal(s.thread.written, s.run.output.toString());
+    }
+  });
+});
+
+describe("after the end, and the status line", () => {
+  test("ended: Pausa disabled, the status says so, Indietro still acts", () => {
+    const s = session("somma_cicli", []);
+    settle(s);
+    s.finish({ check: checkAll });
+    assert.equal(controls(s.state).pause, false);
+    assert.equal(status(s.state), STATUS.ended("somma_cicli"));
+    const last = s.state.viewing;
+    press(s, "back");
+    assert.equal(s.state.viewing, last - 1);
+    assert.equal(status(s.state), STATUS.looking(last, last + 1));
+    press(s, "toEnd");
+    assert.equal(s.state.viewing, last);
+  });
+
+  test("F then Indietro: the status no longer says it runs", () => {
+    const s = session("somma_serie", ["30"]);
+    settle(s);
+    stepUntil(s, ({ state }) => state.steps.length === 3);
+    s.control("toEnd");
+    s.programEvent();
+    s.control("back");
+    checkAll(s);
+    assert.notEqual(status(s.state), STATUS.toEnd("somma_serie"));
+    settle(s);
+    assert.equal(s.state.mode, "step");
+  });
+});
+
+describe("Prevedi", () => {
+  // somma_serie on 4: the steps just before its for, its while and its do.
+  for (const [form, before, loop] of [
+    ["PER", 7, 1],
+    ["MENTRE", 14, 2],
+    ["RIPETI", 21, 3],
+  ])
+    test(`the first pass of a ${form} loop can be guessed, and is judged`, () => {
+      const s = session("somma_serie", ["4"]);
+      settle(s);
+      stepUntil(s, ({ state }) => state.steps.at(-1).step === before);
+      press(s, "predict");
+      assert.deepEqual(guessTarget(s.state), { loop, entry: 0, pass: 1n });
+      // size 4, counter 1, sum 0 at the for's and the while's first test; the do's after its body.
+      const right = form === "RIPETI" ? ["+4", "02", "1"] : ["+4", "01", "0"];
+      press(s, "guesses"); // no values: nothing to guess with
+      s.send({ type: "guesses", values: right, test: "vero" });
+      assert.equal(s.state.mode, "row");
+      settle(s);
+      checkAll(s);
+      assert.equal(s.state.mode, "step");
+      const row = rowOf(s.state, markedRow(s.state));
+      assert.equal(row.pass, 1n);
+      press(s, "step");
+      const judged = verdicts(s.state, loop, row);
+      assert.ok(
+        judged.columns.every(({ right }) => right),
+        JSON.stringify(judged),
+      );
+      assert.deepEqual(judged.test, { guess: "vero", right: true });
+    });
+
+  test("a wrong guess is marked wrong, and a blank one not judged", () => {
+    const s = session("somma_serie", ["4"]);
+    settle(s);
+    stepUntil(s, ({ state }) => state.steps.at(-1).step === 7);
+    press(s, "predict");
+    s.send({ type: "guesses", values: ["4", "", "x"], test: "falso" });
+    settle(s);
+    press(s, "step");
+    const row = rowOf(s.state, markedRow(s.state));
+    const { columns, test } = verdicts(s.state, 1, row);
+    assert.deepEqual(columns, [
+      { guess: "4", right: true },
+      null,
+      { guess: "x", right: false },
+    ]);
+    assert.deepEqual(test, { guess: "falso", right: false });
+  });
+
+  test("a row past the loop's end is not met: the guess goes, the loop is left unguessable", () => {
+    const s = session("somma_serie", ["4"]);
+    settle(s);
+    press(s, "predict");
+    // To the for's exit test (its fifth), then a guess of a sixth pass.
+    stepUntil(s, () => testsOf(s, 1) === 5);
+    assert.deepEqual(guessTarget(s.state), { loop: 1, entry: 0, pass: 6n });
+    s.send({ type: "guesses", values: ["4", "6", "10"], test: "vero" });
+    settle(s);
+    assert.equal(status(s.state), STATUS.rowEnded(19));
+    assert.equal(s.state.mode, "step");
+    assert.equal(s.state.guesses.size, 0);
+    const target = guessTarget(s.state);
+    assert.ok(target === null || target.loop !== 1, JSON.stringify(target));
+  });
+
+  test("filling the row ahead runs to it over the body's steps", () => {
+    const s = session("somma_serie", ["4"]);
+    settle(s);
+    press(s, "predict");
+    stepUntil(s, () => testsOf(s, 1) === 2);
+    const target = guessTarget(s.state);
+    assert.deepEqual(target, { loop: 1, entry: 0, pass: 3n });
+    s.send({ type: "guesses", values: ["4", "3", "3"], test: "" });
+    settle(s);
+    assert.equal(testsOf(s, 1), 3);
+    const row = rowOf(s.state, markedRow(s.state));
+    assert.equal(row.pass, 3n);
+    assert.deepEqual(
+      verdicts(s.state, 1, row).columns.map(({ right }) => right),
+      [true, true, true],
+    );
+  });
+});
+
+describe("the link and the console of a step seen", () => {
+  for (const [program, answers, control, goTo] of [
+    [
+      "fino_a_zero",
+      [...Array.from({ length: 14 }, (_, i) => String(-i)).slice(1), "7", "0"],
+      "toEnd",
+      "40",
+    ],
+    ["somma_serie", ["x", "30"], "toEnd", "70"],
+    ["somma_successione", ["3", "1", "2", "3"], "step", "9"],
+    [
+      "ricerca_zero",
+      ["-1", "20", ...Array.from({ length: 19 }, () => "2"), "0"],
+      "run",
+      "60",
+    ],
+  ])
+    test(`${program}: the link opens the same step, with the same variables`, () => {
+      const s = session(program, answers);
+      settle(s);
+      for (let i = 0; i < 5000 && s.state.program !== "ended"; i++) {
+        if (s.thread.asking) s.answer();
+        else if (s.programEvent()) continue;
+        else if (s.state.timer && s.state.timer === s.timer) s.tick();
+        else s.control(control);
+      }
+      assert.equal(s.state.program, "ended");
+      press(s, "goTo", goTo);
+      assert.equal(s.state.viewing, Number(goTo) - 1);
+      const address = new URL(link(s.state, "https://example.org/esercizi/"));
+      assert.equal(address.hash, `#${program}`);
+      const replay = replayOf(address.search);
+      const again = session(program, answers, { replay });
+      for (let i = 0; i < 100_000 && again.state.replay; i++) {
+        checkAll(again);
+        if (!again.programEvent())
+          throw new Error(
+            `the link's replay waits at step ${again.state.steps.length}`,
+          );
+      }
+      checkAll(again);
+      assert.equal(again.state.viewing, s.state.viewing);
+      assert.deepEqual(variables(again.state), variables(s.state));
+      assert.deepEqual(markedRow(again.state), markedRow(s.state));
+      assert.deepEqual(
+        again.state.steps
+          .slice(0, Number(goTo))
+          .map(({ step, values, passes }) => [step, values, passes]),
+        s.state.steps
+          .slice(0, Number(goTo))
+          .map(({ step, values, passes }) => [step, values, passes]),
+      );
+    });
+
+  test("the console at a step seen is what had been written and echoed by then", () => {
+    const s = session("somma_successione", ["abc", "2", "5", "7"]);
+    settle(s);
+    s.finish({ toEnd: false, check: checkAll });
+    const ask = "Inserire la dimensione della SUCCESSIONE: ";
+    const value = "Inserire un valore della SUCCESSIONE: ";
+    // The first step after each answer, by its step number in the table.
+    const at = (step, nth = 0) =>
+      s.state.steps.findIndex(
+        (seen, i) =>
+          seen.step === step &&
+          s.state.steps.slice(0, i).filter((o) => o.step === step).length ===
+            nth,
+      );
+    for (const [index, text] of [
+      [0, ""],
+      [at(3), `${ask}abc\n${ask}2\n`],
+      [at(8), `${ask}abc\n${ask}2\n${value}5\n`],
+      [at(8, 1), `${ask}abc\n${ask}2\n${value}5\n${value}7\n`],
+    ]) {
+      press(s, "goTo", String(index + 1));
+      assert.equal(pastConsole(s.state), text, `at step ${index + 1}`);
+    }
+    press(s, "end");
+    assert.equal(pastConsole(s.state), null);
+  });
+});
