@@ -565,6 +565,9 @@ export function status(state) {
       ? STATUS.ended(name)
       : STATUS.looking(viewing + 1, steps.length);
   if (steps.length === 0) return STATUS.starting(name);
+  // A question comes first: the counting stops once it is answered.
+  if (program === "line") return STATUS.line;
+  if (program === "key") return STATUS.key;
   if (counting) {
     const line = state.loops[counting.loop].line;
     return counting.stopping
@@ -575,8 +578,6 @@ export function status(state) {
           valuesText(state, counting.values),
         );
   }
-  if (program === "line") return STATUS.line;
-  if (program === "key") return STATUS.key;
   if (!atLatest && state.mode === "step")
     return STATUS.looking(viewing + 1, steps.length);
   switch (state.mode) {
