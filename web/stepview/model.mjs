@@ -317,6 +317,8 @@ function control(state, name, value, effects) {
   state.replay = null;
   switch (name) {
     case "step":
+      // Nothing to do (the program asks, or a counting stops): the mode stays as it was.
+      if (!controls(state).step) return;
       state.paused = false;
       stopTimer(state);
       state.mode = "step";
