@@ -335,7 +335,11 @@ function control(state, name, value, effects) {
       return;
     case "home":
     case "end":
-      if (steps.length === 0) return;
+      if (
+        steps.length === 0 ||
+        state.viewing === (name === "home" ? 0 : latest)
+      )
+        return;
       stopTimer(state);
       state.mode = "step";
       state.viewing = name === "home" ? 0 : latest;
