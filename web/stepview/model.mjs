@@ -393,6 +393,7 @@ function control(state, name, value, effects) {
       stopCounting(state, effects);
       return;
     case "predict":
+      if (state.program === "ended") return;
       state.predicting = !state.predicting;
       return;
     case "pace":
