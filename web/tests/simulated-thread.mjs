@@ -229,6 +229,7 @@ export class SimulatedThread {
       }
     }
     this.program = "ended";
+    this.counting = null;
     return { type: "end" };
   }
 
@@ -289,6 +290,11 @@ export class SimulatedThread {
         `answered ${JSON.stringify(text)} where the run read ${JSON.stringify(this.expected)}`,
       );
     this.answered = { type: "answered", text };
+  }
+
+  // Whether next() has an event to give.
+  get ready() {
+    return this.program === "running" || this.answered !== null;
   }
 
   // Whether the program waits for a line or a key not yet typed.

@@ -176,7 +176,7 @@ function checkProgress(session) {
   assert.equal(
     state.counting !== null,
     thread.counting !== null,
-    "the model counts where the thread does not, or the other way",
+    `the model counts (${JSON.stringify(state.counting, (k, v) => (typeof v === "bigint" ? `${v}` : v))}) where the thread does not (${JSON.stringify(thread.counting)}), or the other way`,
   );
   const enabled = controls(state);
   const acting = CONTROLS.filter((name) => name !== "predict").some(
@@ -385,6 +385,21 @@ describe("Esegui and its pace", () => {
     assert.deepEqual(s.tick(), [{ do: "go" }]);
     settle(s);
     assert.equal(s.state.viewing, 4);
+  });
+
+  test("Esegui going over the steps seen goes on once a question is answered", () => {
+    const s = session("ricerca_zero", ["3", "1", "2", "0"]);
+    settle(s);
+    press(s, "step");
+    // The program goes on to its question, asked once Esegui goes over the steps seen.
+    s.control("step");
+    s.control("back");
+    s.control("run");
+    settle(s);
+    assert.ok(s.thread.asking);
+    s.answer();
+    settle(s);
+    runUntil(s, ({ state }) => state.viewing === 2, 10);
   });
 
   test("after more than ten passes by hand, Esegui still shows ten before counting", () => {
@@ -760,5 +775,186 @@ describe("the link and the console of a step seen", () => {
     }
     press(s, "end");
     assert.equal(pastConsole(s.state), null);
+  });
+});
+
+// --- Seeded random sequences: controls, keys, guesses, ticks (current and stale), answers and the
+// program's own events in random order, every promise checked after every event; then the run
+// taken to its end with F, its output the real run's byte for byte.
+
+// mulberry32: a small seeded generator of numbers in [0, 1).
+function generator(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(a ^ (a >>> 15), 1 | a);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+const SEQUENCES = Number(process.env.STEPVIEW_SEQUENCES ?? 300);
+const FIRST_SEED = Number(process.env.STEPVIEW_SEED ?? 1);
+const LONGEST = 300;
+
+// Answers the programs do not take as they are, and some they take.
+const ODD = ["", " ", "abc", "x1", "1e3", " 7 ", "+3", "-2", "0", "007"];
+const OUT_OF_RANGE = ["99999999999", "-2147483649", "2147483648"];
+function answersFor(program, random) {
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const int = (low, high) => low + Math.floor(random() * (high - low + 1));
+  const odd = () =>
+    Array.from({ length: int(0, 2) }, () =>
+      pick(random() < 0.2 ? OUT_OF_RANGE : ODD),
+    );
+  const value = () => (random() < 0.15 ? pick(ODD) : String(int(-50, 50)));
+  const end = () => (random() < 0.1 ? [] : null); // the input ended early
+  switch (program) {
+    case "somma_cicli":
+      return [];
+    case "somma_serie": {
+      const r = random();
+      if (r < 0.04) return ["2147483647"];
+      if (r < 0.12) return [...odd(), String(int(1000, 3000))];
+      if (r < 0.16) return odd();
+      return [...odd(), String(int(1, 30))];
+    }
+    case "somma_successione":
+    case "ricerca_zero": {
+      const size = int(1, 14);
+      const values = Array.from({ length: size + int(0, 2) }, value);
+      if (program === "ricerca_zero" && random() < 0.5)
+        values[int(0, size - 1)] = "0";
+      return end() ?? [...odd(), String(size), ...values];
+    }
+    case "fino_a_zero": {
+      const values = Array.from({ length: int(0, 25) }, () =>
+        String(int(1, 9) * (random() < 0.5 ? -1 : 1)),
+      );
+      if (random() < 0.3) values.splice(int(0, values.length), 0, pick(ODD));
+      return end() ?? [...values, "0"];
+    }
+  }
+}
+
+const PROGRAMS = [
+  "somma_serie",
+  "somma_cicli",
+  "somma_successione",
+  "ricerca_zero",
+  "fino_a_zero",
+];
+const GUESSES = ["", "", "0", "1", "+4", "06", "-3", "x", "10"];
+const TESTS = ["", "vero", "falso", "V", "f", "1", "0", "forse"];
+
+// One random event: the program's, an answer, a tick, or the learner's. Its description.
+function randomEvent(s, random) {
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const r = random();
+  if (s.thread.ready && r < 0.4) {
+    s.programEvent();
+    return "program";
+  }
+  if (s.thread.asking && r < 0.55) {
+    s.answer();
+    return "answer";
+  }
+  if (s.timer && r < 0.7) {
+    s.tick();
+    return "tick";
+  }
+  const total = s.state.steps.length;
+  const action = pick([
+    ...Array(6).fill("step"),
+    "back",
+    "back",
+    "home",
+    "end",
+    "goTo",
+    "goTo",
+    "run",
+    "run",
+    "toEnd",
+    "toEnd",
+    "pause",
+    "pause",
+    "predict",
+    "pace",
+    "guesses",
+    "guesses",
+    "stale",
+  ]);
+  switch (action) {
+    case "goTo": {
+      const value = pick([
+        String(1 + Math.floor(random() * Math.max(total, 1))),
+        String(1 + Math.floor(random() * Math.max(total, 1))),
+        "0",
+        String(total + 1),
+        "abc",
+        "",
+        " +2 ",
+        "-1",
+        "1e1",
+        String(2 ** 60),
+      ]);
+      s.control("goTo", value);
+      return `goTo ${JSON.stringify(value)}`;
+    }
+    case "pace": {
+      const [, ms] = pick(PACES);
+      s.control("pace", ms);
+      return `pace ${ms}`;
+    }
+    case "guesses": {
+      const target = guessTarget(s.state);
+      const columns = target ? s.state.loops[target.loop].columns.length : 3;
+      const values = Array.from({ length: columns }, () => pick(GUESSES));
+      const test = pick(TESTS);
+      s.send({ type: "guesses", values, test });
+      return `guesses ${JSON.stringify(values)} ${JSON.stringify(test)}`;
+    }
+    case "stale": {
+      const token = s.tokens.length
+        ? pick(s.tokens.filter((token) => token !== s.timer).concat(-1))
+        : 7;
+      s.send({ type: "tick", token });
+      return `stale tick ${token}`;
+    }
+    default:
+      s.control(action);
+      return action;
+  }
+}
+
+describe("seeded random sequences", () => {
+  test(`${SEQUENCES} sequences of up to ${LONGEST} events, from seed ${FIRST_SEED}`, () => {
+    for (let seed = FIRST_SEED; seed < FIRST_SEED + SEQUENCES; seed++) {
+      const random = generator(seed);
+      const program = PROGRAMS[seed % PROGRAMS.length];
+      const answers = answersFor(program, random);
+      const reportEvery = 1 + Math.floor(random() * 4);
+      const s = session(program, answers, { reportEvery });
+      const events = [];
+      try {
+        const length = 1 + Math.floor(random() * LONGEST);
+        for (let i = 0; i < length; i++) {
+          events.push(randomEvent(s, random));
+          checkAll(s);
+        }
+        events.push("to the end");
+        s.finish({ check: checkAll });
+        assert.ok(
+          Buffer.from(s.thread.written).equals(s.run.output),
+          "the output is not the real run's",
+        );
+        assert.equal(s.state.transcript, s.console, "the console's text");
+      } catch (error) {
+        error.message =
+          `seed ${seed} (STEPVIEW_SEED=${seed} STEPVIEW_SEQUENCES=1), ${program} on ` +
+          `${JSON.stringify(answers)}, event ${events.length}: ${events.slice(-12).join(", ")}\n` +
+          error.message;
+        throw error;
+      }
+    }
   });
 });
