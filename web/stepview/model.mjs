@@ -303,7 +303,8 @@ function advance(state, effects) {
       if (state.mode === "toEnd") {
         state.viewing = steps.length - 1;
         letGo(state, effects);
-      } else if (state.viewing === steps.length - 1 && !state.timer)
+      } else if (!state.timer)
+        // Also when a question stopped it while Esegui went over the steps seen.
         startTimer(state, effects);
     }
   }
