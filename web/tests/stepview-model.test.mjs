@@ -661,6 +661,37 @@ describe("Prevedi", () => {
     assert.deepEqual(test, { guess: "falso", right: false });
   });
 
+  test("a bool's guess is judged as a truth: falso, f and 0 for false", () => {
+    // ricerca_zero on 2, 5, 0: its while's columns are size, sum, position, found, counter.
+    for (const [found, right] of [
+      ["falso", true],
+      ["F", true],
+      ["0", true],
+      ["vero", false],
+      ["no", false],
+    ]) {
+      const s = session("ricerca_zero", ["2", "5", "0"]);
+      settle(s);
+      stepUntil(s, ({ state }) => state.steps.at(-1).step === 7);
+      press(s, "predict");
+      s.send({
+        type: "guesses",
+        values: ["2", "0", "0", found, "1"],
+        test: "v",
+      });
+      settle(s);
+      press(s, "step");
+      const row = rowOf(s.state, markedRow(s.state));
+      const { columns, test } = verdicts(s.state, 1, row);
+      assert.deepEqual(
+        columns.map((column) => column.right),
+        [true, true, true, right, true],
+        found,
+      );
+      assert.deepEqual(test, { guess: "v", right: true });
+    }
+  });
+
   test("a row past the loop's end is not met: the guess goes, the loop is left unguessable", () => {
     const s = session("somma_serie", ["4"]);
     settle(s);
