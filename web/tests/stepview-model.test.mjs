@@ -5,9 +5,19 @@
 // sequences, with the model's promises checked after every event against what the run showed.
 //
 // node --test web/tests/stepview-model.test.mjs, with WEB_SITE_DIR (the built site) set.
-// STEPVIEW_SEQUENCES sets how many random sequences (300 unless set), STEPVIEW_SEED the first seed.
+// STEPVIEW_SEQUENCES sets how many random sequences (300 unless set), STEPVIEW_SEED the first seed;
+// STEPVIEW_RUNS a folder where the real runs are kept between processes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  renameSync,
+  writeFileSync,
+} from "node:fs";
+import { join } from "node:path";
 import {
   PASSES_SHOWN,
   controls,
@@ -28,12 +38,37 @@ import { Session } from "./model-session.mjs";
 const site = process.env.WEB_SITE_DIR;
 if (!site) throw new Error("WEB_SITE_DIR must be set");
 
-// One real run for each program and answers, shared by the tests that replay it.
+// One real run for each program and answers, shared by the tests that replay it; kept in the
+// folder STEPVIEW_RUNS, if set, for the next process (Stryker's, one a mutant of the model).
 const runs = new Map();
 function runOf(program, answers = []) {
   const key = JSON.stringify([program, answers]);
-  if (!runs.has(key)) runs.set(key, realRun(site, program, answers));
+  if (!runs.has(key)) runs.set(key, keptRun(program, answers, key));
   return runs.get(key);
+}
+function keptRun(program, answers, key) {
+  const folder = process.env.STEPVIEW_RUNS;
+  if (!folder) return realRun(site, program, answers);
+  const file = join(
+    folder,
+    `${createHash("sha256").update(key).digest("hex")}.json`,
+  );
+  const big = (name, value) =>
+    typeof value === "bigint" ? { bigint: `${value}` } : value;
+  const back = (name, value) =>
+    value?.bigint !== undefined ? BigInt(value.bigint) : value;
+  if (existsSync(file)) {
+    const kept = JSON.parse(readFileSync(file, "utf8"), back);
+    return { ...kept, output: Buffer.from(kept.output, "base64") };
+  }
+  const run = realRun(site, program, answers);
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(
+    `${file}.${process.pid}`,
+    JSON.stringify({ ...run, output: run.output.toString("base64") }, big),
+  );
+  renameSync(`${file}.${process.pid}`, file);
+  return run;
 }
 const session = (program, answers, options) =>
   new Session(runOf(program, answers), options);
