@@ -17,12 +17,13 @@ process.env.STEPVIEW_SEQUENCES ??= "40";
 
 export default {
   testRunner: "command",
-  commandRunner: { command: "node --test tests/stepview-model.test.mjs" },
+  // One process, in place of node --test and its child, so that a mutant out of time goes whole.
+  commandRunner: { command: "exec node tests/stepview-model.test.mjs" },
   coverageAnalysis: "off",
   mutate: ["stepview/model.mjs"],
   concurrency: Number(process.env.MUTATION_CONCURRENCY ?? 8),
   timeoutFactor: 2,
-  timeoutMS: Number(process.env.MUTATION_TIMEOUT_MS ?? 30_000),
+  timeoutMS: Number(process.env.MUTATION_TIMEOUT_MS ?? 15_000),
   tempDirName: "../build/stryker-tmp/model",
   cleanTempDir: true,
   reporters: ["clear-text", "progress", "json", "html"],

@@ -167,7 +167,8 @@ function checkControls({ state }) {
 // (c) The status line says what is happening.
 function expectedStatus({ state, thread, table, reported }) {
   const name = table.program;
-  if (state.replay) return STATUS.replaying(state.replay.step);
+  if (state.replay && thread.program !== "key")
+    return STATUS.replaying(state.replay.step);
   if (state.notice) return state.notice;
   const atLatest = state.viewing === state.steps.length - 1;
   if (thread.program === "ended")
@@ -772,6 +773,7 @@ describe("the link and the console of a step seen", () => {
     ],
     ["somma_serie", ["x", "30"], "toEnd", "70"],
     ["somma_successione", ["3", "1", "2", "3"], "step", "9"],
+    ["somma_successione", ["2", "1", "2"], "step", "19"],
     [
       "ricerca_zero",
       ["-1", "20", ...Array.from({ length: 19 }, () => "2"), "0"],
@@ -797,7 +799,12 @@ describe("the link and the console of a step seen", () => {
       const again = session(program, answers, { replay });
       for (let i = 0; i < 100_000 && again.state.replay; i++) {
         checkAll(again);
-        if (!again.programEvent())
+        if (again.programEvent()) continue;
+        // The pause's key is the learner's to press, the status says so.
+        if (again.thread.program === "key") {
+          assert.equal(status(again.state), STATUS.key);
+          again.answer();
+        } else
           throw new Error(
             `the link's replay waits at step ${again.state.steps.length}`,
           );
