@@ -565,7 +565,9 @@ function valuesText(state, values) {
 
 export function status(state) {
   const { steps, viewing, name, program, counting } = state;
-  if (state.replay) return STATUS.replaying(state.replay.step);
+  // A link's replay stops at the pause's key, for the learner to press.
+  if (state.replay && program !== "key")
+    return STATUS.replaying(state.replay.step);
   if (state.notice) return state.notice;
   const atLatest = viewing === steps.length - 1;
   if (program === "ended")
