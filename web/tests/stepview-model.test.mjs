@@ -20,18 +20,26 @@ import {
 import { join } from "node:path";
 import {
   PASSES_SHOWN,
+  announcement,
   controls,
   guessTarget,
   link,
+  litRange,
   markedRow,
   pastConsole,
+  position,
   replayOf,
   status,
   update,
   variables,
   verdicts,
 } from "../stepview/model.mjs";
-import { PACES, STATUS } from "../stepview/strings.mjs";
+import {
+  PACES,
+  STATUS,
+  announcement as announcementText,
+  position as positionText,
+} from "../stepview/strings.mjs";
 import { realRun } from "./simulated-thread.mjs";
 import { Session } from "./model-session.mjs";
 
@@ -236,8 +244,63 @@ function checkProgress(session) {
   }
 }
 
+// What stands for the step on screen: its range lit, its position, each variable in scope or
+// why not, changed since the step before or not, and what a screen reader hears of it.
+function checkStepShown({ state, thread, table }) {
+  const viewing = state.viewing;
+  const record = thread.shown[viewing];
+  if (!record) {
+    assert.equal(litRange(state), null);
+    assert.equal(announcement(state), "");
+    assert.equal(
+      position(state),
+      thread.program === "ended" ? "Il programma è terminato." : "In avvio…",
+    );
+    return;
+  }
+  const place = table.steps[record.step];
+  assert.deepEqual(litRange(state), { begin: place.begin, end: place.end });
+  assert.equal(
+    position(state),
+    positionText({
+      number: viewing + 1,
+      line: place.begin.line,
+      total: thread.shown.length,
+      atLatest: viewing === thread.shown.length - 1,
+      ended: thread.program === "ended",
+    }),
+  );
+  const before = thread.shown[viewing - 1];
+  const shown = variables(state);
+  const changed = [];
+  table.variables.forEach(({ name }, i) => {
+    const value = record.values[i];
+    assert.equal(shown[i].inScope, value !== null, `${name} in scope`);
+    if (value === null) {
+      const seen = thread.shown
+        .slice(0, viewing)
+        .some(({ values }) => values[i] !== null);
+      assert.equal(shown[i].absence, seen ? "outOfBlock" : "notDeclared");
+      return;
+    }
+    const isChanged = before !== undefined && before.values[i] !== value;
+    assert.equal(shown[i].changed, isChanged, `${name} changed`);
+    if (isChanged || viewing === 0) changed.push([name, value]);
+  });
+  assert.equal(
+    announcement(state),
+    announcementText({
+      number: viewing + 1,
+      line: place.begin.line,
+      test: place.kind === "test",
+      changed,
+    }),
+  );
+}
+
 function checkAll(session) {
   checkMarkedRow(session);
+  checkStepShown(session);
   checkControls(session);
   assert.equal(status(session.state), expectedStatus(session), "the status");
   checkProgress(session);
@@ -354,6 +417,7 @@ describe("Passo, Indietro, Inizio, Fine, Vai al passo", () => {
     ["Vai al passo abc", [["goTo", "abc"]], 4, notice("abc")],
     ["Vai al passo 2.5", [["goTo", "2.5"]], 4, notice("2.5")],
     ["Vai al passo ''", [["goTo", ""]], 4, notice("")],
+    ["Vai al passo '  9 '", [["goTo", "  9 "]], 4, notice("9")],
     ["a notice gone at the next press", [["goTo", "9"], ["back"]], 3],
   ])
     test(`${name}: step ${viewing + 1} on screen`, () => {
@@ -372,6 +436,32 @@ describe("Passo, Indietro, Inizio, Fine, Vai al passo", () => {
       if (said) assert.equal(status(s.state), said);
       else assert.notEqual(status(s.state), notice("9"));
     });
+
+  test("Passo pressed twice before the program has come to the next step: two steps", () => {
+    const s = session("somma_cicli", []);
+    settle(s);
+    assert.equal(status(s.state), STATUS.stepping("somma_cicli"));
+    s.control("step");
+    assert.deepEqual(
+      s.control("step"),
+      [],
+      "the second Passo went to the program",
+    );
+    settle(s);
+    assert.equal(s.state.steps.length, 3);
+    assert.equal(s.state.viewing, 2);
+  });
+
+  test("Inizio while the program goes to its next step: the view stays at the first", () => {
+    const s = session("somma_cicli", []);
+    settle(s);
+    press(s, "step");
+    s.control("step");
+    s.control("home");
+    settle(s);
+    assert.equal(s.state.steps.length, 3);
+    assert.equal(s.state.viewing, 0);
+  });
 
   test("Vai al passo before any step says none has been seen", () => {
     const s = session("somma_cicli", []);
@@ -487,10 +577,12 @@ describe("Pausa", () => {
     });
 
   test("while a loop is counted: a stop, Pausa disabled, stopping said, then the loop's next test", () => {
-    for (const [program, answers] of [
+    for (const [program, answers, control = "pause"] of [
       ["somma_serie", ["30"]],
       ["somma_serie", ["5000"]],
       ["somma_serie", ["2147483647"]],
+      ["somma_serie", ["30"], "step"],
+      ["somma_serie", ["2147483647"], "step"],
     ]) {
       const s = session(program, answers, { reportEvery: 1 });
       settle(s);
@@ -500,7 +592,7 @@ describe("Pausa", () => {
       const counted = s.thread.loopCounted;
       assert.ok(counted, `${program}: no loop counted`);
       s.programEvent();
-      assert.deepEqual(press(s, "pause"), [{ do: "stop" }], program);
+      assert.deepEqual(press(s, control), [{ do: "stop" }], program);
       assert.equal(controls(s.state).pause, false);
       assert.equal(s.state.program, "atStep");
       const shown = s.state.steps.at(-1);
@@ -633,6 +725,37 @@ describe("after the end, and the status line", () => {
     assert.equal(s.state.viewing, last);
   });
 
+  test("the focus: to the console at a question, back to the controls after the answer and at the end", () => {
+    const s = session("somma_successione", ["2", "1", "2"]);
+    const focus = () =>
+      s.effects
+        .filter(({ do: what }) => what === "focus")
+        .map(({ target }) => target);
+    const seen = [];
+    for (let i = 0; i < 1000 && s.state.program !== "ended"; i++) {
+      if (s.thread.asking) {
+        s.answer(); // typed: no event to the model yet
+        continue;
+      }
+      if (!s.programEvent()) s.control("step");
+      for (const target of focus()) seen.push([s.thread.program, target]);
+    }
+    // From the run's log: each read and the key wait, and the first step after each.
+    const expected = [];
+    let answered = false;
+    for (const { kind } of s.run.log) {
+      if (kind === "read" || kind === "key") {
+        expected.push([kind === "read" ? "line" : "key", "console"]);
+        answered = true;
+      } else if (kind === "step" && answered) {
+        expected.push(["atStep", "controls"]);
+        answered = false;
+      }
+    }
+    expected.push(["ended", "controls"]);
+    assert.deepEqual(seen, expected);
+  });
+
   test("F then Indietro: the status no longer says it runs", () => {
     const s = session("somma_serie", ["30"]);
     settle(s);
@@ -703,7 +826,11 @@ describe("Prevedi", () => {
       ["falso", true],
       ["F", true],
       ["0", true],
+      [" Falso ", true],
+      ["false", true],
       ["vero", false],
+      ["true", false],
+      ["1", false],
       ["no", false],
     ]) {
       const s = session("ricerca_zero", ["2", "5", "0"]);
@@ -760,6 +887,12 @@ describe("Prevedi", () => {
       verdicts(s.state, 1, row).columns.map(({ right }) => right),
       [true, true, true],
     );
+    // The guesses are that row's alone.
+    const rows = s.state.loops[1].entries[0].rows;
+    assert.deepEqual(
+      rows.map((other) => verdicts(s.state, 1, other) !== null),
+      [false, false, true],
+    );
   });
 });
 
@@ -810,6 +943,17 @@ describe("the link and the console of a step seen", () => {
           );
       }
       checkAll(again);
+      assert.equal(
+        again.state.steps.length,
+        Number(goTo),
+        "steps past the link's",
+      );
+      assert.ok(
+        again.effects.some(
+          ({ do: what, target }) => what === "focus" && target === "controls",
+        ),
+        "the controls not focused at the link's step",
+      );
       assert.equal(again.state.viewing, s.state.viewing);
       assert.deepEqual(variables(again.state), variables(s.state));
       assert.deepEqual(markedRow(again.state), markedRow(s.state));
