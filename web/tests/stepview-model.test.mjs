@@ -100,7 +100,10 @@ const inLoop = (step, loop) => step >= loop.first && step <= loop.last;
 // and the pass the loop's entry had come to, counting the passes counted unshown.
 function checkMarkedRow({ state, thread, table }) {
   const viewing = state.viewing;
-  if (viewing < 0) return;
+  if (viewing < 0) {
+    assert.equal(markedRow(state), null);
+    return;
+  }
   const shown = thread.shown;
   const record = shown[viewing];
   assert.ok(record, `step ${viewing + 1} on screen was never shown`);
@@ -301,6 +304,14 @@ function checkStepShown({ state, thread, table }) {
 function checkAll(session) {
   checkMarkedRow(session);
   checkStepShown(session);
+  // No row to guess unless Prevedi is on, at the latest step, the program not ended.
+  const { state } = session;
+  if (
+    !state.predicting ||
+    state.program === "ended" ||
+    state.viewing !== state.steps.length - 1
+  )
+    assert.equal(guessTarget(state), null, "a row to guess");
   checkControls(session);
   assert.equal(status(session.state), expectedStatus(session), "the status");
   checkProgress(session);
@@ -574,6 +585,10 @@ describe("Pausa", () => {
         STATUS.paused("somma_serie", s.state.viewing + 1),
       );
       assert.deepEqual(s.tick(), [], "a tick after the pause acted");
+      if (s.state.program === "atStep") {
+        s.control("step");
+        assert.equal(status(s.state), STATUS.stepping("somma_serie"));
+      }
     });
 
   test("while a loop is counted: a stop, Pausa disabled, stopping said, then the loop's next test", () => {
@@ -772,10 +787,13 @@ describe("after the end, and the status line", () => {
 
 describe("Prevedi", () => {
   // somma_serie on 4: the steps just before its for, its while and its do.
-  for (const [form, before, loop] of [
-    ["PER", 7, 1],
-    ["MENTRE", 14, 2],
-    ["RIPETI", 21, 3],
+  // The guesses right there: size 4, counter 1, sum 0 at the for's and the while's first test;
+  // the do's after its body; the first do's column is size alone, its test false on 4.
+  for (const [form, before, loop, right, held = "vero"] of [
+    ["PER", 7, 1, ["+4", "01", "0"]],
+    ["MENTRE", 14, 2, ["+4", "01", "0"]],
+    ["RIPETI", 21, 3, ["+4", "02", "1"]],
+    ["RIPETI (the program's first loop)", 1, 0, ["04"], "falso"],
   ])
     test(`the first pass of a ${form} loop can be guessed, and is judged`, () => {
       const s = session("somma_serie", ["4"]);
@@ -783,23 +801,30 @@ describe("Prevedi", () => {
       stepUntil(s, ({ state }) => state.steps.at(-1).step === before);
       press(s, "predict");
       assert.deepEqual(guessTarget(s.state), { loop, entry: 0, pass: 1n });
-      // size 4, counter 1, sum 0 at the for's and the while's first test; the do's after its body.
-      const right = form === "RIPETI" ? ["+4", "02", "1"] : ["+4", "01", "0"];
-      press(s, "guesses"); // no values: nothing to guess with
-      s.send({ type: "guesses", values: right, test: "vero" });
+      s.send({ type: "guesses", values: right, test: held });
       assert.equal(s.state.mode, "row");
       settle(s);
+      // The first do asks for the size on its way to the test.
+      if (s.thread.asking) {
+        s.answer();
+        settle(s);
+      }
       checkAll(s);
       assert.equal(s.state.mode, "step");
       const row = rowOf(s.state, markedRow(s.state));
       assert.equal(row.pass, 1n);
+      // The test's verdict waits for the step after it.
+      assert.deepEqual(verdicts(s.state, loop, row).test, {
+        guess: held,
+        right: null,
+      });
       press(s, "step");
       const judged = verdicts(s.state, loop, row);
       assert.ok(
         judged.columns.every(({ right }) => right),
         JSON.stringify(judged),
       );
-      assert.deepEqual(judged.test, { guess: "vero", right: true });
+      assert.deepEqual(judged.test, { guess: held, right: true });
     });
 
   test("a wrong guess is marked wrong, and a blank one not judged", () => {
@@ -966,6 +991,22 @@ describe("the link and the console of a step seen", () => {
           .map(({ step, values, passes }) => [step, values, passes]),
       );
     });
+
+  // A link's address as a learner may have it, copied whole or cut or edited.
+  for (const [search, replay] of [
+    ["?passi&passo=1", { answers: [], counts: [], step: 1 }],
+    [
+      "?passi&risposta=a&risposta=&conta=9&conta=3&conta=-1&conta=x&passo=12",
+      { answers: ["a", ""], counts: [3, 9], step: 12 },
+    ],
+    ["?passo=3", null],
+    ["?passi", null],
+    ["?passi&passo=0", null],
+    ["?passi&passo=x", null],
+    ["", null],
+  ])
+    test(`the link's address ${JSON.stringify(search)}`, () =>
+      assert.deepEqual(replayOf(search), replay));
 
   test("the console at a step seen is what had been written and echoed by then", () => {
     const s = session("somma_successione", ["abc", "2", "5", "7"]);
