@@ -695,6 +695,22 @@ describe("Fino alla fine", () => {
     }
   });
 
+  test("the input ending inside a loop counted: the run ends, nothing left counting", () => {
+    for (const [program, answers] of [
+      ["fino_a_zero", Array.from({ length: 15 }, (_, i) => String(i + 1))],
+      ["somma_successione", ["20", ...Array.from({ length: 15 }, () => "1")]],
+    ]) {
+      const s = session(program, answers);
+      settle(s);
+      // Esegui, which a question does not stop, counts the loop after ten passes.
+      press(s, "run");
+      runUntil(s, ({ state }) => state.program === "ended", 20_000);
+      assert.ok(s.state.counts.length > 0, `${program}: no loop counted`);
+      assert.equal(s.state.counting, null, program);
+      assert.equal(status(s.state), STATUS.ended(program));
+    }
+  });
+
   test("fino_a_zero: every answer reaches the variables, with F and with E", () => {
     const answers = [
       ...Array.from({ length: 24 }, (_, i) => String(i + 1)),
