@@ -863,7 +863,9 @@ describe("Prevedi", () => {
 
   test("a bool's guess is judged as a truth: falso, f and 0 for false", () => {
     // ricerca_zero on 2, 5, 0: its while's columns are size, sum, position, found, counter.
-    for (const [found, right] of [
+    // The test held: each way of saying true, for the test's guess.
+    const truths = ["v", "1", "true", " Vero ", "V", "vero", "1", "true", "v"];
+    for (const [n, [found, right]] of [
       ["falso", true],
       ["F", true],
       ["0", true],
@@ -873,7 +875,7 @@ describe("Prevedi", () => {
       ["true", false],
       ["1", false],
       ["no", false],
-    ]) {
+    ].entries()) {
       const s = session("ricerca_zero", ["2", "5", "0"]);
       settle(s);
       stepUntil(s, ({ state }) => state.steps.at(-1).step === 7);
@@ -881,7 +883,7 @@ describe("Prevedi", () => {
       s.send({
         type: "guesses",
         values: ["2", "0", "0", found, "1"],
-        test: "v",
+        test: truths[n],
       });
       settle(s);
       press(s, "step");
@@ -892,7 +894,7 @@ describe("Prevedi", () => {
         [true, true, true, right, true],
         found,
       );
-      assert.deepEqual(test, { guess: "v", right: true });
+      assert.deepEqual(test, { guess: truths[n].trim(), right: true });
     }
   });
 
@@ -928,6 +930,8 @@ describe("Prevedi", () => {
       verdicts(s.state, 1, row).columns.map(({ right }) => right),
       [true, true, true],
     );
+    press(s, "step");
+    assert.equal(verdicts(s.state, 1, row).test, null, "a test not guessed");
     // The guesses are that row's alone.
     const rows = s.state.loops[1].entries[0].rows;
     assert.deepEqual(
