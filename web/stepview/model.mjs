@@ -191,6 +191,8 @@ function receiveStep(state, record, effects) {
       entry.passes += unshown;
     }
     state.counting = null;
+    // The loop's next test is shown at the pace, as any step, not counted again at once.
+    state.runTests = { loop: null, count: 0 };
   }
   let mark = null;
   if (place.kind === "test") {
@@ -304,7 +306,8 @@ function advance(state, effects) {
       if (state.mode === "toEnd") {
         state.viewing = steps.length - 1;
         letGo(state, effects);
-      } else if (state.viewing === steps.length - 1 && !state.timer)
+      } else if (!state.timer)
+        // Also when a question stopped it while Esegui went over the steps seen.
         startTimer(state, effects);
     }
   }
@@ -318,6 +321,8 @@ function control(state, name, value, effects) {
   state.replay = null;
   switch (name) {
     case "step":
+      // Nothing to do (the program asks, or a counting stops): the mode stays as it was.
+      if (!controls(state).step) return;
       state.paused = false;
       stopTimer(state);
       state.mode = "step";
@@ -334,7 +339,11 @@ function control(state, name, value, effects) {
       return;
     case "home":
     case "end":
-      if (steps.length === 0) return;
+      if (
+        steps.length === 0 ||
+        state.viewing === (name === "home" ? 0 : latest)
+      )
+        return;
       stopTimer(state);
       state.mode = "step";
       state.viewing = name === "home" ? 0 : latest;
@@ -388,6 +397,7 @@ function control(state, name, value, effects) {
       stopCounting(state, effects);
       return;
     case "predict":
+      if (state.program === "ended") return;
       state.predicting = !state.predicting;
       return;
     case "pace":
@@ -558,7 +568,9 @@ function valuesText(state, values) {
 
 export function status(state) {
   const { steps, viewing, name, program, counting } = state;
-  if (state.replay) return STATUS.replaying(state.replay.step);
+  // A link's replay stops at the pause's key, for the learner to press.
+  if (state.replay && program !== "key")
+    return STATUS.replaying(state.replay.step);
   if (state.notice) return state.notice;
   const atLatest = viewing === steps.length - 1;
   if (program === "ended")
@@ -566,6 +578,9 @@ export function status(state) {
       ? STATUS.ended(name)
       : STATUS.looking(viewing + 1, steps.length);
   if (steps.length === 0) return STATUS.starting(name);
+  // A question comes first: the counting stops once it is answered.
+  if (program === "line") return STATUS.line;
+  if (program === "key") return STATUS.key;
   if (counting) {
     const line = state.loops[counting.loop].line;
     return counting.stopping
@@ -576,8 +591,6 @@ export function status(state) {
           valuesText(state, counting.values),
         );
   }
-  if (program === "line") return STATUS.line;
-  if (program === "key") return STATUS.key;
   if (!atLatest && state.mode === "step")
     return STATUS.looking(viewing + 1, steps.length);
   switch (state.mode) {

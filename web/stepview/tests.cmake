@@ -21,6 +21,13 @@ set_tests_properties(passi_oracle PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR}"
     LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
 
+# The step view's model driven by the real runs of the traced programs, under Node.
+add_test(NAME stepview_model
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-model.test.mjs)
+set_tests_properties(stepview_model PROPERTIES
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
+    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+
 # The step view in the page, in headless chromium (label browser, as the page's own test).
 add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi.test.mjs)
 set_tests_properties(passi_browser PROPERTIES

@@ -458,6 +458,7 @@ export class StepView {
       button.disabled = !enabled[name];
     this.pace.value = String(state.pace);
     this.predict.checked = state.predicting;
+    this.predict.disabled = !enabled.predict;
     const total = state.steps.length;
     this.slider.max = String(Math.max(total, 1));
     this.slider.value = String(state.viewing + 1);
