@@ -73,6 +73,10 @@ export const countedRow = (passes) =>
 
 export const againRow = "di nuovo nel ciclo";
 
+// A table's rows left undrawn before or after those shown (Inizio, Fine or the slider bring them).
+export const hiddenRows = (rows) =>
+  rows === 1 ? "… 1 riga non mostrata" : `… ${rows} righe non mostrate`;
+
 export const verdict = (right, guess) =>
   right ? ` ✓ (previsto ${guess})` : ` ✗ (previsto ${guess})`;
 

@@ -9,10 +9,14 @@ import {
   TEXT,
   againRow,
   countedRow,
+  hiddenRows,
   guessLabel,
   loopCaption,
   verdict,
 } from "./strings.mjs";
+
+// The most rows a loop's table draws at once.
+const WINDOW = 200;
 
 function cell(tag, text, attributes = {}) {
   const made = document.createElement(tag);
@@ -60,9 +64,29 @@ export class TracePane {
       headRow.append(cell("th", TEXT.test, { scope: "col" }));
       head.append(headRow);
       const body = document.createElement("tbody");
+      const colspan = String(loop.columns.length + 2);
+      const before = cell("tr", "", { class: "fuori-finestra" });
+      const after = cell("tr", "", { class: "fuori-finestra" });
+      before.append(cell("td", "", { colspan }));
+      after.append(cell("td", "", { colspan }));
       table.append(head, body);
       table.hidden = true;
-      return { table, body, entries: [], open: null };
+      return {
+        table,
+        body,
+        before,
+        after,
+        // Each entry's rows and the separators between entries, in order, as {entry, row} or
+        // {entry, separator}; an entry's first row's place among them; the rows taken so far.
+        items: [],
+        base: [],
+        taken: [],
+        // The items drawn: from start to end, by their place.
+        start: 0,
+        end: 0,
+        elements: new Map(),
+        open: null, // the place of a row whose test's outcome is still to come
+      };
     });
     this.scroller.replaceChildren(...this.loops.map(({ table }) => table));
     this.marked = null;
@@ -77,40 +101,105 @@ export class TracePane {
 
   drawLoop(state, loop, l) {
     const drawn = this.loops[l];
-    if (drawn.open && drawn.open.row.held !== null) {
-      this.fillTest(state, l, drawn.open.row, drawn.open.tr);
-      drawn.open = null;
-    }
+    const { items } = drawn;
+    const total = items.length;
     for (
-      let e = Math.max(0, drawn.entries.length - 1);
+      let e = Math.max(0, drawn.taken.length - 1);
       e < loop.entries.length;
       e++
     ) {
-      if (!drawn.entries[e]) {
-        drawn.entries[e] = [];
-        if (e > 0) {
-          const separator = cell("tr", "");
-          separator.className = "di-nuovo";
-          separator.append(
-            cell("td", againRow, { colspan: String(loop.columns.length + 2) }),
-          );
-          this.append(drawn, separator);
-        }
+      if (drawn.taken[e] === undefined) {
+        drawn.taken[e] = 0;
+        if (e > 0) items.push({ entry: e, separator: true });
+        drawn.base[e] = items.length;
       }
       const rows = loop.entries[e].rows;
-      for (let r = drawn.entries[e].length; r < rows.length; r++) {
-        const tr = this.rowElement(state, l, loop, rows[r]);
-        drawn.entries[e].push(tr);
-        this.append(drawn, tr);
+      for (let r = drawn.taken[e]; r < rows.length; r++)
+        items.push({ entry: e, row: r });
+      drawn.taken[e] = rows.length;
+    }
+    if (drawn.open !== null) {
+      const { entry, row } = items[drawn.open];
+      const model = loop.entries[entry].rows[row];
+      if (model.held !== null) {
+        const tr = drawn.elements.get(drawn.open);
+        if (tr) this.fillTest(state, l, model, tr);
+        drawn.open = null;
       }
     }
+    // The rows drawn are a window of at most WINDOW round the marked row, or at the end: a table
+    // of thousands of rows would cost the browser its layout at every step.
+    const mark = markedRow(state);
+    const focus =
+      mark?.loop === l ? drawn.base[mark.entry] + mark.row : items.length - 1;
+    const following = drawn.end === total;
+    if (focus >= drawn.start && (focus < drawn.end || following)) {
+      if (following)
+        for (let i = drawn.end; i < items.length; i++)
+          this.drawItem(state, l, loop, i);
+      if (following) drawn.end = items.length;
+      while (drawn.end - drawn.start > WINDOW)
+        this.dropItem(drawn, drawn.start++);
+    } else {
+      for (const place of [...drawn.elements.keys()])
+        this.dropItem(drawn, place);
+      drawn.start = Math.max(
+        0,
+        Math.min(focus - WINDOW / 2, items.length - WINDOW),
+      );
+      drawn.end = Math.min(items.length, drawn.start + WINDOW);
+      for (let i = drawn.start; i < drawn.end; i++)
+        this.drawItem(state, l, loop, i);
+    }
+    this.placeholder(drawn, drawn.before, drawn.start, drawn.body.firstChild);
+    this.placeholder(
+      drawn,
+      drawn.after,
+      items.length - drawn.end,
+      this.anchor(drawn),
+    );
     drawn.table.hidden = loop.entries.length === 0 && this.guess?.loop !== l;
   }
 
-  append(drawn, tr) {
-    const before =
-      this.guess && this.guess.body === drawn.body ? this.guess.rows[0] : null;
-    drawn.body.insertBefore(tr, before);
+  // The row that says how many rows are not drawn there, in the table only where some are not.
+  placeholder(drawn, tr, rows, at) {
+    if (rows === 0) {
+      tr.remove();
+      return;
+    }
+    tr.firstChild.textContent = hiddenRows(rows);
+    if (!tr.isConnected) drawn.body.insertBefore(tr, at);
+  }
+
+  // Where a loop's next row goes: before the count of rows not drawn after it, and before a row
+  // of guesses.
+  anchor(drawn) {
+    if (drawn.after.isConnected) return drawn.after;
+    return this.guess?.body === drawn.body ? this.guess.rows[0] : null;
+  }
+
+  drawItem(state, l, loop, place) {
+    const item = this.loops[l].items[place];
+    let tr;
+    if (item.separator) {
+      tr = cell("tr", "", { class: "di-nuovo" });
+      tr.append(
+        cell("td", againRow, { colspan: String(loop.columns.length + 2) }),
+      );
+    } else {
+      const row = loop.entries[item.entry].rows[item.row];
+      tr = this.rowElement(state, l, loop, row);
+      if (row.kind === "pass" && row.held === null) this.loops[l].open = place;
+    }
+    const drawn = this.loops[l];
+    drawn.elements.set(place, tr);
+    const next = drawn.elements.get(place + 1);
+    drawn.body.insertBefore(tr, next ?? this.anchor(drawn));
+  }
+
+  dropItem(drawn, place) {
+    drawn.elements.get(place)?.remove();
+    drawn.elements.delete(place);
   }
 
   rowElement(state, l, loop, row) {
@@ -132,8 +221,7 @@ export class TracePane {
       judged.columns.forEach((column, i) =>
         markVerdict(tr.children[i + 1], column),
       );
-    if (row.held === null) this.loops[l].open = { row, tr };
-    else this.fillTest(state, l, row, tr);
+    if (row.held !== null) this.fillTest(state, l, row, tr);
     return tr;
   }
 
@@ -210,7 +298,8 @@ export class TracePane {
 
   drawMark(state) {
     const mark = markedRow(state);
-    const tr = mark && this.loops[mark.loop].entries[mark.entry]?.[mark.row];
+    const drawn = mark && this.loops[mark.loop];
+    const tr = drawn?.elements.get(drawn.base[mark.entry] + mark.row);
     if (tr === this.marked) return;
     if (this.marked) {
       this.marked.classList.remove("corrente");
