@@ -16,7 +16,7 @@ import {
 } from "./strings.mjs";
 
 // The most rows a loop's table draws at once.
-const WINDOW = 200;
+const WINDOW = 60;
 
 function cell(tag, text, attributes = {}) {
   const made = document.createElement(tag);

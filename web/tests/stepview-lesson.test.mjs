@@ -292,6 +292,59 @@ describe("the step view through a lesson", () => {
     await page.close();
   });
 
+  test("a loop of hundreds of passes: its table draws the rows round the step on screen and says how many it leaves out", async () => {
+    const { page, errors } = await openStepView("somma_serie");
+    await page.keyboard.press("f");
+    assert.equal(await answer(page, "200"), "view");
+    // Passo by hand, 400 presses at once: some 130 passes of the first loop, each its row.
+    await page.evaluate(() => {
+      for (let i = 0; i < 400; i++)
+        document.activeElement.dispatchEvent(
+          new KeyboardEvent("keydown", { key: "p", bubbles: true }),
+        );
+    });
+    await page.waitForFunction(
+      () =>
+        Number(
+          /passo (\d+)/.exec(
+            document.querySelector("#vista-passi .posizione").textContent,
+          )?.[1],
+        ) >= 400,
+      null,
+      { timeout: 60_000 },
+    );
+    const drawn = async () => {
+      const rows = await traceRows(page, 19);
+      return {
+        passes: rows
+          .filter((row) => /^(corrente)?$/.test(row.classes))
+          .map((row) => Number(row.cells[0])),
+        left: rows
+          .filter((row) => row.classes === "fuori-finestra")
+          .map((row) => row.cells[0]),
+      };
+    };
+    const atEnd = await drawn();
+    assert.ok(atEnd.passes.length <= 60, `${atEnd.passes.length} rows drawn`);
+    assert.match(atEnd.left[0], /^… \d+ righe non mostrate$/);
+    // The last rows drawn, one after the other, up to the pass on screen.
+    const { marked } = await onScreen(page);
+    assert.equal(Number(marked.Passaggio), atEnd.passes.at(-1));
+    // Back to step 20: its pass drawn and marked, the rows after it left out and said.
+    await page.keyboard.press("g");
+    await page.keyboard.type("20");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 20);
+    const early = await drawn();
+    const back = await onScreen(page);
+    assert.ok(back.marked, "no row marked at step 20");
+    assert.ok(early.passes.includes(Number(back.marked.Passaggio)));
+    assert.equal(early.passes[0], 1);
+    assert.match(early.left.at(-1), /^… \d+ righe non mostrate$/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("going back shows the console as it was at that step; the last step the live console", async () => {
     const { page } = await openStepView("somma_serie");
     await page.keyboard.press("f");
