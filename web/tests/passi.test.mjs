@@ -4,14 +4,12 @@
 // gdb's), and what the program writes with what the native program writes from a pipe.
 //
 // node --test web/tests/passi.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { serveSite } from "./serve.mjs";
 import {
   site,
-  DEADLINE,
   pausing,
   table,
   nodeSteps,
@@ -29,15 +27,10 @@ import {
   cutTables,
   running,
   openStepView as openView,
+  servedForTests,
 } from "./stepview-page.mjs";
 
-let served;
-before(async () => {
-  served = await serveSite(site, DEADLINE);
-});
-after(async () => {
-  await served?.close();
-});
+const served = servedForTests();
 const openStepView = (program) => openView(served, program);
 
 describe("the step view", () => {

@@ -3,13 +3,14 @@
 // going back, a teacher's link), each checked for what the learner sees and can do next.
 //
 // node --test web/tests/stepview-lesson.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { serveSite } from "./serve.mjs";
 import {
   DEADLINE,
   answer,
   openStepView as openView,
+  servedForTests,
   position,
   shownValues,
   site,
@@ -18,13 +19,7 @@ import {
   waitForPosition,
 } from "./stepview-page.mjs";
 
-let served;
-before(async () => {
-  served = await serveSite(site, DEADLINE);
-});
-after(async () => {
-  await served?.close();
-});
+const served = servedForTests();
 const openStepView = (program) => openView(served, program);
 
 const status = (page) => page.textContent("#stato");

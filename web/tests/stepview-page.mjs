@@ -1,9 +1,11 @@
 // What the step view's browser tests share: the site and the native programs they are compared
 // with, the page opened in the view, and the waits and reads of what the view shows.
+import { after, before } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { serveSite } from "./serve.mjs";
 import { tracedSteps } from "./traced.mjs";
 import { readTable } from "../stepview/step-table.mjs";
 
@@ -229,3 +231,12 @@ export const running = (page) =>
   page.evaluate(
     () => document.getElementById("console").dataset.stato === "in-esecuzione",
   );
+
+// The site served and a browser started before a file's tests, both ended after them: the
+// object gets serveSite's {base, context, close} once they have started.
+export function servedForTests() {
+  const served = {};
+  before(async () => Object.assign(served, await serveSite(site, DEADLINE)));
+  after(async () => served.close?.());
+  return served;
+}
