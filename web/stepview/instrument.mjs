@@ -406,9 +406,10 @@ export function mainOf(dump, file) {
   return main;
 }
 
-if (process.argv[1] && basename(process.argv[1]) === "instrument.mjs") {
-  const [clang, source, copyFile, tableFile, ...flags] = process.argv.slice(2);
-  const dump = spawnSync(
+// clang's JSON dump of the declarations of `source` whose name holds "main", with the build's
+// flags: spawnSync's result, its stdout the dump (for mainOf).
+export function dumpMain(clang, source, flags, options = {}) {
+  return spawnSync(
     clang,
     [
       ...flags,
@@ -419,8 +420,13 @@ if (process.argv[1] && basename(process.argv[1]) === "instrument.mjs") {
       "-fsyntax-only",
       source,
     ],
-    { encoding: "utf8", maxBuffer: 1 << 30 },
+    { encoding: "utf8", maxBuffer: 1 << 30, ...options },
   );
+}
+
+if (process.argv[1] && basename(process.argv[1]) === "instrument.mjs") {
+  const [clang, source, copyFile, tableFile, ...flags] = process.argv.slice(2);
+  const dump = dumpMain(clang, source, flags);
   if (dump.status !== 0) {
     process.stderr.write(dump.stderr);
     process.exit(1);

@@ -63,6 +63,7 @@ export function createState(
     pace,
     program: "running", // "running", "atStep" (waits to go on), "line", "key", "ended"
     counting: null, // {loop, from, passes, values, stopping}
+    pendingTest: null, // the last test shown, {loop, row}, whose outcome the next step tells
     runTests: { loop: null, count: 0 }, // tests of a loop shown since Esegui or F
     queued: 0, // Passo pressed while the program ran to its next step
     timer: 0, // the pace's timer asked for, by its token; 0 for none
@@ -537,7 +538,6 @@ export function controls(state) {
   const { steps, viewing, mode, program, counting } = state;
   const atLatest = viewing === steps.length - 1;
   const ended = program === "ended";
-  const asking = program === "line" || program === "key";
   const countingLive = counting !== null && !counting.stopping;
   return {
     step:
@@ -553,7 +553,6 @@ export function controls(state) {
     toEnd: ended ? !atLatest : mode !== "toEnd",
     goTo: steps.length > 1,
     predict: !ended,
-    asking,
   };
 }
 

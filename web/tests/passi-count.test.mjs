@@ -17,7 +17,12 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { tracedRun } from "./traced.mjs";
-import { instrument, mainOf, oneLine } from "../stepview/instrument.mjs";
+import {
+  dumpMain,
+  instrument,
+  mainOf,
+  oneLine,
+} from "../stepview/instrument.mjs";
 import { loopOf, readTable } from "../stepview/step-table.mjs";
 
 const site = process.env.WEB_SITE_DIR;
@@ -174,19 +179,11 @@ int main()
       try {
         const source = join(folder, "main.cpp");
         writeFileSync(source, LOOPS);
-        const dump = spawnSync(
+        const dump = dumpMain(
           clang,
-          [
-            "-std=c++20",
-            `-I${join(here, "../../console")}`,
-            "-Xclang",
-            "-ast-dump=json",
-            "-Xclang",
-            "-ast-dump-filter=main",
-            "-fsyntax-only",
-            source,
-          ],
-          { encoding: "utf8", maxBuffer: 1 << 28, timeout: DEADLINE },
+          source,
+          ["-std=c++20", `-I${join(here, "../../console")}`],
+          { timeout: DEADLINE },
         );
         assert.equal(dump.status, 0, dump.stderr);
         const { table } = instrument(
