@@ -166,6 +166,23 @@ function markAddress(open) {
   if (url.href !== location.href) history.replaceState(history.state, "", url);
 }
 
+// The page's status line stands above the view, and its texts take one to three lines on a phone:
+// while the page is scrolled to the view, a change of its height would move the view under the
+// toolbar, the variables out of the screen. The page is scrolled by the change, so that the view
+// stays where it is (the browser's own scroll anchoring is off in the view, stepview.css).
+let statusHeight = null;
+new ResizeObserver(([entry]) => {
+  const height = entry.borderBoxSize[0].blockSize;
+  const change = statusHeight === null ? 0 : height - statusHeight;
+  statusHeight = height;
+  const toolbar = document.querySelector("#vista-passi .comandi-passi");
+  if (!stepView || !toolbar || change === 0) return;
+  if (getComputedStyle(toolbar).position !== "sticky") return;
+  // Only while the status was above the screen, where the learner does not see it change.
+  if (entry.target.getBoundingClientRect().bottom - change <= 1)
+    window.scrollBy(0, change);
+}).observe(document.getElementById("stato"));
+
 // On a screen too small for the view's one-screen layout the page scrolls, and the view's toolbar
 // stays at the top of the screen (stepview.css): the page is brought to the view's heading when it
 // opens, the toolbar, the lit code, the variables and the terminal under it. Only this document
@@ -173,8 +190,12 @@ function markAddress(open) {
 function scrollToStepView() {
   const toolbar = document.querySelector("#vista-passi .comandi-passi");
   const heading = document.getElementById("titolo-passi");
-  if (heading && toolbar && getComputedStyle(toolbar).position === "sticky")
+  if (heading && toolbar && getComputedStyle(toolbar).position === "sticky") {
     window.scrollTo(0, heading.getBoundingClientRect().top + window.scrollY);
+    statusHeight = document
+      .getElementById("stato")
+      .getBoundingClientRect().height;
+  }
 }
 // Passo per passo, and back to the ordinary run. A link's address (?passi&passo=…) is replayed by
 // the view's first run.

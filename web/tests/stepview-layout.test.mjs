@@ -203,6 +203,12 @@ describe("the step view's layout", () => {
     test(`at ${width}x${height}, stepping: ${seen.join(", ")} on the screen, the terminal 80 columns`, async () => {
       const { page, errors } = await openStepping(screen);
       const where = await page.evaluate(partsSeen);
+      const codeTop = () =>
+        page.$eval(
+          "#vista-passi .codice",
+          (code) => code.getBoundingClientRect().top,
+        );
+      const codeAtStep15 = await codeTop();
       for (const part of seen)
         assert.ok(
           where[part],
@@ -220,6 +226,10 @@ describe("the step view's layout", () => {
           back[part],
           `back at step 3, ${part} not wholly seen: ${JSON.stringify(back)}`,
         );
+      // The view stays where it is on the screen while stepping, whatever the texts around it.
+      // (Within a pixel: the page scrolls by whole pixels.)
+      const moved = (await codeTop()) - codeAtStep15;
+      assert.ok(Math.abs(moved) <= 1, `the view moved by ${moved} px`);
       if (oneScreen) {
         const scroll = await page.evaluate(() => ({
           x: scrollX,
