@@ -14,7 +14,8 @@
 //   reads; clang: clang's own lines for this diagnostic, its notes included, as clang wrote them;
 //   notes: [{ file, line, column, message }], line and column converted where file is main.cpp.
 // Errors come first, in source order, so that the first entry is the one to put forward; then
-// the warnings kept, in source order.
+// the warnings kept (KEPT_WARNINGS: a loop or a function that does not do what it seems to), in
+// source order. The warnings come only as clang is asked for them: -Wall -Wextra.
 
 // What each of the console library's calls does, as console.h declares them.
 const CONSOLE_FUNCTIONS = {
@@ -83,6 +84,24 @@ export const ITALIAN = {
     `La funzione ${name ? `'${name}' ` : ""}deve restituire un valore, ma può arrivare alla fine senza un 'return'.`,
   "assignment-as-condition": () =>
     "Nella condizione c'è '=', che assegna un valore alla variabile invece di confrontare: per confrontare due valori si scrive '=='.",
+  "comparison-as-statement": () =>
+    "Qui '==' confronta soltanto, e il risultato va perso: per dare un valore a una variabile si scrive '='.",
+  "unused-result": () =>
+    "Il risultato di questo calcolo non viene usato: per cambiare la variabile serve un'assegnazione (ad esempio counter = counter + 1, oppure counter++).",
+  "empty-loop-body": ({ statement }) =>
+    `Il ';' subito dopo la condizione ${statement} è il suo corpo, vuoto: le istruzioni dopo non ne fanno parte` +
+    (statement === "dell'if" ? "." : ", e il ciclo può non finire mai."),
+  "loop-condition-unchanged": ({ names }) =>
+    (names.length === 1
+      ? `La variabile '${names[0]}' della condizione non cambia mai nel corpo del ciclo`
+      : `Le variabili ${names.map((name) => `'${name}'`).join(" e ")} della condizione non cambiano mai nel corpo del ciclo`) +
+    ": se la condizione è vera la prima volta, il ciclo non finisce.",
+  "misleading-indentation": ({ statement, line }) =>
+    `Questa istruzione è rientrata come se facesse parte ${statement} della riga ${line}, ma non ne fa parte: senza { } il corpo è solo l'istruzione subito dopo.`,
+  "extra-brace": ({ line, openLine }) =>
+    openLine
+      ? `La '}' della riga ${line} chiude la '{' della riga ${openLine} troppo presto, e quello che segue resta fuori dal blocco: forse è una '}' di troppo, o manca una '{' più in alto (dopo un while, un for o un if).`
+      : "Questa '}' non chiude nessun blocco aperto: forse è di troppo, o manca una '{' più in alto.",
   uninitialized: ({ name }) =>
     `La variabile '${name}' è usata prima di avere un valore: dagliene uno dove la dichiari (ad esempio ${name} = 0).`,
   "undefined-function": ({ name }) =>
@@ -114,11 +133,22 @@ function describeType(type) {
   if (/^(double|float|long double)$/.test(plain))
     return `un numero con la virgola ('${plain}')`;
   if (plain === "bool") return "un valore vero o falso ('bool')";
+  if (plain === "console::Total")
+    return "una somma 'console::Total' (che cresce solo con +=)";
   return `'${plain}'`;
 }
 
 // clang writes a type as 'std::int32_t' (aka 'int'): the first name is the one the learner wrote.
 const quoted = String.raw`'([^']+)'(?: \(aka '[^']+'\))?`;
+
+// The statement a warning names, as the Italian texts say it.
+const STATEMENTS = {
+  while: "del while",
+  for: "del for",
+  "range-based for": "del for",
+  if: "dell'if",
+  else: "dell'else",
+};
 
 // The messages explained, in the order tried: each a pattern and what its match tells.
 const RULES = [
@@ -207,6 +237,38 @@ const RULES = [
     () => ["assignment-as-condition", {}],
   ],
   [
+    /^equality comparison result unused$/,
+    () => ["comparison-as-statement", {}],
+  ],
+  [/^expression result unused$/, () => ["unused-result", {}]],
+  [
+    /^(while loop|for loop|range-based for loop|if statement) has empty body$/,
+    (m) => [
+      "empty-loop-body",
+      { statement: STATEMENTS[m[1].replace(/ (loop|statement)$/, "")] },
+    ],
+  ],
+  [
+    /^variables? (.*) used in loop condition not modified in loop body$/,
+    (m) => [
+      "loop-condition-unchanged",
+      { names: [...m[1].matchAll(/'([^']+)'/g)].map((name) => name[1]) },
+    ],
+  ],
+  [
+    /^misleading indentation; statement is not part of the previous '([^']+)'$/,
+    (m, call, notes) => [
+      "misleading-indentation",
+      {
+        statement: STATEMENTS[m[1]] ?? `di '${m[1]}'`,
+        line: notes.find((note) =>
+          /^previous statement is here$/.test(note.message),
+        )?.line,
+      },
+    ],
+  ],
+  [/^extraneous closing brace \('\}'\)$/, () => ["extra-brace", {}]],
+  [
     /^variable '([^']+)' is (?:uninitialized|may be uninitialized) when used here$/,
     (m) => ["uninitialized", { name: m[1] }],
   ],
@@ -215,6 +277,11 @@ const RULES = [
 const KEPT_WARNINGS = new Set([
   "missing-return",
   "assignment-as-condition",
+  "comparison-as-statement",
+  "unused-result",
+  "empty-loop-body",
+  "loop-condition-unchanged",
+  "misleading-indentation",
   "uninitialized",
 ]);
 
@@ -490,6 +557,71 @@ function explainBlock(block, lines) {
   };
 }
 
+// The source with its comments, strings and characters blanked out, line ends kept: what is left
+// is code, whose braces count.
+const NOT_CODE =
+  /\/\/[^\n]*|\/\*[\s\S]*?(?:\*\/|$)|(?<!\w)R"([^(\s]*)\([\s\S]*?\)\1"|"(?:[^"\\\n]|\\.)*"?|(?<!\w)'(?:[^'\\\n]|\\.)*'?/g;
+const codeOnly = (source) =>
+  source.replace(NOT_CODE, (text) => text.replace(/[^\n]/g, " "));
+
+// Each '}' that closes a block opened at the top level, with its '{'; the depth of blocks at the
+// start of each line; and whether a '}' closes nothing.
+function topLevelCloses(source) {
+  let unmatched = false;
+  const closes = [];
+  const depthAtLine = [];
+  const open = [];
+  codeOnly(source)
+    .split("\n")
+    .forEach((text, index) => {
+      depthAtLine.push(open.length);
+      for (const brace of text.matchAll(/[{}]/g)) {
+        const place = { line: index + 1, column: brace.index + 1 };
+        if (brace[0] === "{") open.push(place);
+        else {
+          const opening = open.pop();
+          if (!opening) unmatched = true;
+          else if (open.length === 0)
+            closes.push({ ...place, openLine: opening.line });
+        }
+      }
+    });
+  return { closes, depthAtLine, unmatched };
+}
+
+// A '}' too many, or a '{' left out, closes a block early: clang then finds statements outside any
+// function, and says so where the first is (it may stop at its limit of errors before it names
+// the '}' left over at the end). The brace that closed early is the last one at the top level
+// before that first error; the entry for it is put there, or made from clang's first error.
+function placeEarlyClose(entries, source) {
+  const firstError = entries
+    .filter(
+      (entry) =>
+        entry.severity === "error" &&
+        entry.kind !== "extra-brace" &&
+        entry.line,
+    )
+    .sort((a, b) => a.line - b.line || a.column - b.column)[0];
+  if (!firstError) return;
+  const { closes, depthAtLine, unmatched } = topLevelCloses(source);
+  if (!unmatched || depthAtLine[firstError.line - 1] !== 0) return;
+  const early = closes.filter((close) => close.line < firstError.line).at(-1);
+  if (!early) return;
+  const place = {
+    line: early.line,
+    column: early.column,
+    endColumn: undefined,
+    kind: "extra-brace",
+    italian: ITALIAN["extra-brace"]({
+      line: early.line,
+      openLine: early.openLine,
+    }),
+  };
+  const extra = entries.find((entry) => entry.kind === "extra-brace");
+  if (extra) Object.assign(extra, place);
+  else entries.push({ ...firstError, ...place, notes: [] });
+}
+
 export const KINDS = Object.keys(ITALIAN);
 
 // clang's output on the source as the list the editor shows: errors, then the warnings that
@@ -501,15 +633,16 @@ export function explain(clangOutput, source) {
     .filter(
       (entry) => entry.severity === "error" || KEPT_WARNINGS.has(entry.kind),
     );
-  // A header's errors reached from one place in main are one entry there, with all of clang's words.
+  // A header's errors reached from one place in main are one entry there, with all of clang's
+  // words; so is the same error said twice at one place.
   const merged = [];
   for (const entry of explained) {
     const same = merged.find(
       (kept) =>
-        kept.kind === "in-header" &&
-        entry.kind === "in-header" &&
+        kept.kind === entry.kind &&
         kept.line === entry.line &&
-        kept.column === entry.column,
+        kept.column === entry.column &&
+        (kept.kind === "in-header" || kept.italian === entry.italian),
     );
     if (same) {
       same.clang += "\n" + entry.clang;
@@ -521,6 +654,7 @@ export function explain(clangOutput, source) {
     entry.line ?? Number.MAX_SAFE_INTEGER,
     entry.column ?? 0,
   ];
+  placeEarlyClose(merged, source);
   // The sort is stable: entries at one place stay in clang's order.
   return merged.sort((a, b) => {
     const [first, second] = [order(a), order(b)];

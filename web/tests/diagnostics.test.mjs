@@ -50,11 +50,13 @@ test("each edit's first entry: its place, kind and Italian", () => {
       const entries = explain(output, source);
       assert.ok(entries.length > 0, `${label}: nothing explained`);
       const [first] = entries;
-      const { endColumn, ...place } = testCase.first;
-      for (const [field, value] of Object.entries(place))
+      // No endColumn in the table: clang points at no word or literal.
+      const expected = {
+        ...testCase.first,
+        endColumn: testCase.first.endColumn,
+      };
+      for (const [field, value] of Object.entries(expected))
         assert.equal(first[field], value, `${label}: ${field}\n${output}`);
-      if (endColumn !== undefined)
-        assert.equal(first.endColumn, endColumn, `${label}: endColumn`);
       for (const words of testCase.italian ?? [])
         assert.ok(
           first.italian.includes(words),

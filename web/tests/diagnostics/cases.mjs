@@ -106,11 +106,11 @@ export const CASES = [
     edits: [
       [
         "int main()",
-        "std::int64_t twice(std::int64_t value)\n{\n    value * 2;\n}\n\nint main()",
+        "std::int64_t twice(std::int64_t value)\n{\n    if (value > 0)\n        return value * 2;\n}\n\nint main()",
       ],
     ],
-    first: { line: 9, column: 1, kind: "missing-return", severity: "warning" },
-    italian: ["return", "twice"],
+    first: { line: 10, column: 1, kind: "missing-return", severity: "warning" },
+    italian: ["return", "'twice'"],
     errors: 0,
   },
   {
@@ -199,6 +199,121 @@ export const CASES = [
     first: { line: 22, column: 19, kind: "general", severity: "error" },
     italian: ["Errore del compilatore: cannot assign to variable 'value'"],
     errors: 1,
+  },
+  {
+    name: "for-with-commas",
+    program: "somma_serie",
+    edits: [
+      [
+        "for (counter = 1; counter <= size; counter++)",
+        "for (counter = 1, counter <= size, counter++)",
+      ],
+    ],
+    // clang says it twice at one place: one entry.
+    first: {
+      line: 19,
+      column: 49,
+      kind: "missing-semicolon",
+      severity: "error",
+    },
+    italian: ["for (inizio; condizione; passo)"],
+    errors: 1,
+  },
+  {
+    name: "loop-with-semicolon",
+    program: "somma_serie",
+    edits: [
+      ["    while (counter <= size) {", "    while (counter <= size); {"],
+    ],
+    first: {
+      line: 27,
+      column: 28,
+      kind: "empty-loop-body",
+      severity: "warning",
+    },
+    italian: ["while", "non finire mai"],
+    errors: 0,
+  },
+  {
+    name: "step-not-assigned",
+    program: "somma_serie",
+    edits: [["counter <= size; counter++)", "counter <= size; counter + 1)"]],
+    first: {
+      line: 19,
+      column: 23,
+      endColumn: 30,
+      kind: "loop-condition-unchanged",
+      severity: "warning",
+    },
+    italian: ["'counter' e 'size'"],
+    errors: 0,
+  },
+  {
+    name: "comparison-as-statement",
+    program: "somma_serie",
+    edits: [["    counter = 1;\n    while", "    counter == 1;\n    while"]],
+    first: {
+      line: 26,
+      column: 13,
+      kind: "comparison-as-statement",
+      severity: "warning",
+    },
+    italian: ["'='"],
+    errors: 0,
+  },
+  {
+    name: "total-plus-int",
+    program: "fino_a_zero",
+    edits: [["            sum += value;", "            sum = sum + value;"]],
+    first: { line: 17, column: 23, kind: "type-mismatch", severity: "error" },
+    italian: ["'console::Total'", "+="],
+    errors: 1,
+  },
+  {
+    // clang's first error is the statement after, outside main: the '}' that closed main is put forward.
+    name: "brace-too-many",
+    program: "somma_serie",
+    edits: [
+      [
+        '        sum += counter;\n    console::write("CICLO PER',
+        '        sum += counter;\n    }\n    console::write("CICLO PER',
+      ],
+    ],
+    first: { line: 21, column: 5, kind: "extra-brace", severity: "error" },
+    italian: ["riga 21", "riga 7"],
+  },
+  {
+    // A '}' too many inside the loop, below a function of the learner's: the loop's own '}' then
+    // closes main, the last '}' at the top level before clang's first error.
+    name: "brace-too-many-after-function",
+    program: "somma_successione",
+    edits: [
+      [
+        "int main()",
+        "std::int64_t twice(std::int64_t value)\n{\n    return value * 2;\n}\n\nint main()",
+      ],
+      ["        sum += value;\n", "        sum += twice(value);\n        }\n"],
+    ],
+    first: { line: 27, column: 5, kind: "extra-brace", severity: "error" },
+    italian: ["riga 27", "riga 12"],
+  },
+  {
+    // The loop's head commented out, its '}' left: the '{' in the comment opens nothing.
+    name: "loop-commented-out",
+    program: "somma_cicli",
+    edits: [
+      ["    while (counter <= last) {", "    // while (counter <= last) {"],
+    ],
+    first: { line: 33, column: 5, kind: "extra-brace", severity: "error" },
+    italian: ["riga 33", "riga 7"],
+  },
+  {
+    // The loop's '}' closes main.
+    name: "brace-left-out",
+    program: "somma_cicli",
+    edits: [["    while (counter <= last) {", "    while (counter <= last)"]],
+    first: { line: 33, column: 5, kind: "extra-brace", severity: "error" },
+    italian: ["riga 33", "riga 7"],
   },
   {
     // The warning comes first in the file, the error after it: the error is put forward.
