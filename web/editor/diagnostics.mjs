@@ -52,12 +52,15 @@ export const ITALIAN = {
     (isType
       ? `Il tipo '${name}' non esiste`
       : `Il nome '${name}' non è dichiarato`) +
-    (suggestion
-      ? `: forse volevi scrivere '${suggestion}'?`
-      : isType
-        ? ": controlla come è scritto (un tipo intero è ad esempio std::int64_t)."
-        : ": una variabile va dichiarata prima di usarla (ad esempio std::int64_t " +
-          `${name} = 0;), e scritta ogni volta allo stesso modo.`),
+    // clang's guess for std::cout is std::count: the console's calls are the ones meant.
+    (/^std::(cout|cin|cerr|endl)$/.test(name)
+      ? ": questi programmi scrivono con console::write e leggono con console::ask."
+      : suggestion
+        ? `: forse volevi scrivere '${suggestion}'?`
+        : isType
+          ? ": controlla come è scritto (i tipi di questi programmi sono ad esempio std::int64_t e bool)."
+          : ": una variabile va dichiarata prima di usarla (ad esempio std::int64_t " +
+            `${name} = 0;), e scritta ogni volta allo stesso modo.`),
   "unknown-function": ({ name, suggestion, inConsole }) =>
     (inConsole
       ? `La libreria console non ha la funzione '${name}'`
@@ -652,12 +655,13 @@ export function explain(clangOutput, source) {
   const order = (entry) => [
     entry.severity === "error" ? 0 : 1,
     entry.line ?? Number.MAX_SAFE_INTEGER,
-    entry.column ?? 0,
   ];
   placeEarlyClose(merged, source);
-  // The sort is stable: entries at one place stay in clang's order.
+  // By line only, and the sort is stable: on one line clang's first error is the cause of those
+  // after it, wherever they point (clang 21 on std::cout: "no member named 'cout'" at its name,
+  // then "reference to overloaded function" at std).
   return merged.sort((a, b) => {
     const [first, second] = [order(a), order(b)];
-    return first[0] - second[0] || first[1] - second[1] || first[2] - second[2];
+    return first[0] - second[0] || first[1] - second[1];
   });
 }

@@ -62,6 +62,16 @@ test("each edit's first entry: its place, kind and Italian", () => {
           first.italian.includes(words),
           `${label}: "${words}" not in "${first.italian}"`,
         );
+      for (const { italian, ...other } of testCase.others ?? [])
+        assert.ok(
+          entries.some(
+            (entry) =>
+              Object.entries(other).every(
+                ([field, value]) => entry[field] === value,
+              ) && entry.italian.includes(italian),
+          ),
+          `${label}: no ${JSON.stringify(other)} saying "${italian}"`,
+        );
       if (testCase.errors !== undefined)
         assert.equal(
           entries.filter((entry) => entry.severity === "error").length,
@@ -157,6 +167,13 @@ test("columns: clang's UTF-8 bytes to the editor's UTF-16 code units", () => {
     // Past the end of the line, as where a ';' is missing after an accented word.
     ["è", 3, 2],
     ["è", 5, 4],
+    // Where UTF-8 takes one byte more: U+0080, U+0800, U+10000, and the last before each.
+    ["\u007f.", 2, 2],
+    ["\u0080.", 3, 2],
+    ["\u07ff.", 3, 2],
+    ["\u0800.", 4, 2],
+    ["\uffff.", 4, 2],
+    ["\u{10000}.", 5, 3],
   ];
   for (const [line, byteColumn, expected] of cases)
     assert.equal(

@@ -1,16 +1,22 @@
 // The learner-style edits that the compile errors' explanations are tested on: each a small change
 // of one program's main.cpp, with what the explanation must put forward for it. capture.mjs
 // compiles each edit and keeps clang's output beside this file; diagnostics.test.mjs reads both.
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-export const root = join(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const fixturesDir = dirname(fileURLToPath(import.meta.url));
+// The repository: the nearest folder above that holds programs.txt (a copy of web/ made
+// under build/, as Stryker makes, finds the programs all the same).
+export let root = fixturesDir;
+while (!existsSync(join(root, "programs.txt")) && dirname(root) !== root)
+  root = dirname(root);
 
 // name: the fixture's file name; program: whose main.cpp is changed; edits: [text, replacement]
 // pairs, each text found exactly once; first: the diagnostic put forward (line, column as the
-// editor counts, kind, severity, and endColumn where clang shows the range); italian: words its
-// Italian text must hold; errors: how many errors the list holds, where that is the point.
+// editor counts, kind, severity, and endColumn where clang points at a word or literal);
+// italian: words its Italian text must hold; others: entries the list holds after it (place,
+// kind, words); errors: how many errors the list holds, where that is the point.
 export const CASES = [
   {
     name: "semicolon-dropped",
@@ -246,6 +252,9 @@ export const CASES = [
       severity: "warning",
     },
     italian: ["'counter' e 'size'"],
+    others: [
+      { line: 19, column: 48, kind: "unused-result", italian: "counter++" },
+    ],
     errors: 0,
   },
   {
@@ -314,6 +323,15 @@ export const CASES = [
     edits: [["    while (counter <= last) {", "    while (counter <= last)"]],
     first: { line: 33, column: 5, kind: "extra-brace", severity: "error" },
     italian: ["riga 33", "riga 7"],
+    // clang also sees the loop's second statement indented as if in its body.
+    others: [
+      {
+        line: 32,
+        column: 9,
+        kind: "misleading-indentation",
+        italian: "while della riga 30",
+      },
+    ],
   },
   {
     // The warning comes first in the file, the error after it: the error is put forward.
@@ -413,6 +431,66 @@ export const CASES = [
     errors: 0,
   },
   {
+    // Java's name for bool.
+    name: "type-from-another-language",
+    program: "ricerca_zero",
+    edits: [["    bool found = false;", "    boolean found = false;"]],
+    first: {
+      line: 17,
+      column: 5,
+      endColumn: 12,
+      kind: "undeclared-name",
+      severity: "error",
+    },
+    italian: ["'boolean'"],
+  },
+  {
+    name: "write-given-two",
+    program: "somma_successione",
+    edits: [["    console::write(sum);", '    console::write(sum, "\\n");']],
+    first: {
+      line: 24,
+      column: 5,
+      endColumn: 12,
+      kind: "no-matching-call",
+      severity: "error",
+    },
+    italian: ["'write'", "console::write(x)"],
+    errors: 1,
+  },
+  {
+    name: "ask-given-a-number",
+    program: "somma_successione",
+    edits: [
+      [
+        'console::ask("Inserire un valore della SUCCESSIONE: ")',
+        "console::ask(5)",
+      ],
+    ],
+    first: {
+      line: 18,
+      column: 49,
+      endColumn: 50,
+      kind: "type-mismatch",
+      severity: "error",
+    },
+    italian: ["testo fra virgolette", "numero intero ('int')"],
+    errors: 1,
+  },
+  {
+    name: "cout-without-console",
+    program: "somma_successione",
+    edits: [["    console::write(sum);", "    std::cout << sum;"]],
+    first: {
+      line: 24,
+      column: 10,
+      endColumn: 14,
+      kind: "undeclared-name",
+      severity: "error",
+    },
+    italian: ["'std::cout'", "console::write"],
+  },
+  {
     // A template's error inside <algorithm>, reached from main's call: put at the call.
     name: "error-inside-header",
     program: "somma_cicli",
@@ -488,6 +566,5 @@ export const STYLES = [
   ["carets", []],
   ["plain", ["-fno-caret-diagnostics"]],
 ];
-export const fixturesDir = dirname(fileURLToPath(import.meta.url));
 export const fixturePath = (compiler, style, name) =>
   join(fixturesDir, compiler, `${name}.${style}.txt`);
