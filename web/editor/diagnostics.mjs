@@ -42,6 +42,8 @@ export const ITALIAN = {
     openLine
       ? `Manca una ')': la '(' aperta alla riga ${openLine} non è chiusa.`
       : "Manca una ')' che chiuda la parentesi aperta prima.",
+  "unfinished-do-loop": ({ doLine }) =>
+    `Il ciclo RIPETI che comincia alla riga ${doLine} con do { non è chiuso: dopo il suo corpo manca '} while (condizione);'.`,
   "missing-brace": ({ openLine, atEnd }) =>
     atEnd
       ? `Manca una '}': la '{' della riga ${openLine} non è mai chiusa. Il compilatore se ne accorge solo alla fine del file, ma la '}' va messa dove finisce il blocco che hai aperto (un ciclo, un if o main).`
@@ -107,9 +109,10 @@ export const ITALIAN = {
       : "Questa '}' non chiude nessun blocco aperto: forse è di troppo, o manca una '{' più in alto.",
   uninitialized: ({ name }) =>
     `La variabile '${name}' è usata prima di avere un valore: dagliene uno dove la dichiari (ad esempio ${name} = 0).`,
-  "undefined-function": ({ name }) =>
+  "undefined-function": ({ name, instead }) =>
     name === "main"
-      ? "Il programma non ha la funzione main, da cui comincia."
+      ? "Il programma non ha la funzione main, da cui comincia" +
+        (instead ? `: forse è '${instead}', scritta in un altro modo?` : ".")
       : `La funzione '${name}' è dichiarata e usata, ma non è definita: manca il suo corpo, fra { e }, con le istruzioni che esegue.`,
   "in-header": ({ header, line, called, message }) =>
     (called
@@ -161,6 +164,7 @@ const RULES = [
   ],
   [/^expected '\)'$/, () => ["missing-parenthesis", {}]],
   [/^expected '\}'$/, () => ["missing-brace", {}]],
+  [/^expected 'while' in do\/while loop$/, () => ["unfinished-do-loop", {}]],
   [
     /^use of undeclared identifier '([^']+)'(?:; did you mean '([^']+)'\?)?$/,
     (m, call) => [
@@ -467,14 +471,33 @@ function explainBlock(block, lines) {
         name === "__main_argc_argv" || name === "__original_main"
           ? "main"
           : name;
-      const place = findName(lines, shown);
+      // Without main, the function that stands where main would: "int mian()".
+      const instead =
+        shown === "main"
+          ? lines
+              .map((text, index) => ({
+                found: /^\s*int\s+(\w+)\s*\(\s*(?:void)?\s*\)/.exec(text),
+                index,
+              }))
+              .find(({ found }) => found)
+          : undefined;
+      const place = instead
+        ? {
+            line: instead.index + 1,
+            column: lines[instead.index].indexOf(instead.found[1]) + 1,
+          }
+        : findName(lines, shown);
+      const word = instead?.found[1] ?? shown;
       return {
         line: place?.line ?? null,
         column: place?.column ?? null,
-        endColumn: place ? place.column + shown.length : undefined,
+        endColumn: place ? place.column + word.length : undefined,
         ...base,
         kind: "undefined-function",
-        italian: ITALIAN["undefined-function"]({ name: shown }),
+        italian: ITALIAN["undefined-function"]({
+          name: shown,
+          instead: instead?.found[1],
+        }),
       };
     }
   }
@@ -534,13 +557,23 @@ function explainBlock(block, lines) {
     facts.openLine = opening?.line;
     ({ line, column } = afterPreviousToken(lines, line, column));
   }
+  // At the end of the file (nothing but blanks after clang's place) a block left open is put
+  // where it opens; it keeps clang's place in the order, where the innermost comes first.
+  const atEnd =
+    lines.slice(line).every((rest) => rest.trim() === "") &&
+    text.slice(column - 1).trim() === "";
+  const order = { line, column };
   if (kind === "missing-brace") {
     facts.openLine = opening?.line;
-    // At the end of the file: nothing but blanks after clang's place.
-    facts.atEnd =
-      lines.slice(line).every((rest) => rest.trim() === "") &&
-      text.slice(column - 1).trim() === "";
-    if (facts.atEnd && opening) ({ line, column } = opening);
+    facts.atEnd = atEnd;
+    if (atEnd && opening) ({ line, column } = opening);
+  }
+  if (kind === "unfinished-do-loop") {
+    const opened = notes.find(
+      (note) => note.message === "to match this 'do'" && isMain(note.file),
+    );
+    facts.doLine = opened?.line ?? line;
+    if (atEnd && opened) ({ line, column } = opened);
   }
   if (kind === "type-mismatch") {
     if (facts.target === "variable")
@@ -550,7 +583,7 @@ function explainBlock(block, lines) {
   }
   if (kind === "missing-return") facts.name = functionAbove(lines, line);
   if (kind === "general") facts.message = block.message;
-  return {
+  const entry = {
     line,
     column,
     endColumn: tokenEnd(lineText(line), column),
@@ -558,7 +591,12 @@ function explainBlock(block, lines) {
     kind,
     italian: ITALIAN[kind](facts),
   };
+  if (line !== order.line) orderLines.set(entry, order.line);
+  return entry;
 }
+
+// The line an entry is sorted by, where it is not its own: a block left open, put where it opens.
+const orderLines = new WeakMap();
 
 // The source with its comments, strings and characters blanked out, line ends kept: what is left
 // is code, whose braces count.
@@ -654,7 +692,7 @@ export function explain(clangOutput, source) {
   }
   const order = (entry) => [
     entry.severity === "error" ? 0 : 1,
-    entry.line ?? Number.MAX_SAFE_INTEGER,
+    orderLines.get(entry) ?? entry.line ?? Number.MAX_SAFE_INTEGER,
   ];
   placeEarlyClose(merged, source);
   // By line only, and the sort is stable: on one line clang's first error is the cause of those

@@ -20,7 +20,7 @@ import {
 } from "./diagnostics/cases.mjs";
 
 const outputs = (testCase) =>
-  COMPILERS.flatMap((compiler) =>
+  (testCase.compilers ?? COMPILERS).flatMap((compiler) =>
     STYLES.map(([style]) => ({
       label: `${testCase.name}, ${compiler}, ${style}`,
       output: readFileSync(fixturePath(compiler, style, testCase.name), "utf8"),
@@ -88,10 +88,12 @@ test("every entry: errors first in source order, clang's own lines, plain Italia
     const lineCount = source.split("\n").length;
     for (const { label, output } of outputs(testCase)) {
       const entries = explain(output, source);
-      const order = entries.map((entry) => [
-        entry.severity === "error" ? 0 : 1,
-        entry.line,
-      ]);
+      // A block left open at the end of the file is shown where it opens, in clang's order.
+      const order = entries
+        .filter(
+          (entry) => !/^(missing-brace|unfinished-do-loop)$/.test(entry.kind),
+        )
+        .map((entry) => [entry.severity === "error" ? 0 : 1, entry.line]);
       const sorted = [...order].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
       assert.deepEqual(order, sorted, `${label}: order`);
       const headerPlaces = entries
@@ -139,7 +141,7 @@ test("carets or none, the same entries", () => {
     );
   for (const testCase of CASES) {
     const source = editedSource(testCase);
-    for (const compiler of COMPILERS) {
+    for (const compiler of testCase.compilers ?? COMPILERS) {
       const [carets, plain] = STYLES.map(([style]) =>
         explain(
           readFileSync(fixturePath(compiler, style, testCase.name), "utf8"),

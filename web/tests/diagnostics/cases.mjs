@@ -16,7 +16,8 @@ while (!existsSync(join(root, "programs.txt")) && dirname(root) !== root)
 // pairs, each text found exactly once; first: the diagnostic put forward (line, column as the
 // editor counts, kind, severity, and endColumn where clang points at a word or literal);
 // italian: words its Italian text must hold; others: entries the list holds after it (place,
-// kind, words); errors: how many errors the list holds, where that is the point.
+// kind, words); errors: how many errors the list holds, where that is the point; compilers: the
+// ones whose output has the error, where not all.
 export const CASES = [
   {
     name: "semicolon-dropped",
@@ -332,6 +333,59 @@ export const CASES = [
         italian: "while della riga 30",
       },
     ],
+  },
+  {
+    // A RIPETI's '}' dropped: clang finds the do without its while at the end of the file.
+    name: "do-loop-left-open",
+    program: "somma_serie",
+    edits: [["    } while (size <= 0);", "    while (size <= 0);"]],
+    first: {
+      line: 9,
+      column: 5,
+      endColumn: 7,
+      kind: "unfinished-do-loop",
+      severity: "error",
+    },
+    italian: ["riga 9", "} while (condizione);"],
+    others: [{ line: 7, column: 1, kind: "missing-brace", italian: "riga 7" }],
+    errors: 2,
+  },
+  {
+    // At the top level after main, with every brace matched: not a brace closing main early.
+    name: "error-after-main",
+    program: "somma_successione",
+    edits: [
+      [
+        "    console::pause();\n    return 0;\n}\n",
+        "    console::pause();\n    return 0;\n}\n\nstd::int64 twice(std::int64_t value)\n{\n    return value * 2;\n}\n",
+      ],
+    ],
+    first: {
+      line: 31,
+      column: 6,
+      endColumn: 11,
+      kind: "undeclared-name",
+      severity: "error",
+    },
+    italian: ["'std::int64'"],
+    errors: 1,
+  },
+  {
+    // Only the linker finds that there is no main; the function in its place is named. clang 21's
+    // wasm-ld (@yowasp/clang 21.1.4-3) links it without a word: its output is empty.
+    name: "main-misspelt",
+    compilers: ["clang-14"],
+    program: "somma_cicli",
+    edits: [["int main()", "int mian()"]],
+    first: {
+      line: 6,
+      column: 5,
+      endColumn: 9,
+      kind: "undefined-function",
+      severity: "error",
+    },
+    italian: ["main", "'mian'"],
+    errors: 1,
   },
   {
     // The warning comes first in the file, the error after it: the error is put forward.
