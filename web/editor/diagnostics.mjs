@@ -6,6 +6,9 @@
 // names as they are, and whoever shows them sets them as text, never as markup.
 //
 // explain(clangOutput, source) -> [{ line, column, endColumn, severity, kind, italian, clang, notes }]
+//   clangOutput: clang's standard error on main.cpp (or a path ending in /main.cpp), with carets
+//     or -fno-caret-diagnostics, without colours, followed by wasm-ld's where it links; source:
+//     the main.cpp compiled.
 //   line, column: 1-based, in the source as the editor counts it (column in UTF-16 code units;
 //     clang counts UTF-8 bytes); null where nothing names a place in main.cpp (a linker error
 //     whose name the source does not show, an error of clang's driver).
@@ -15,7 +18,9 @@
 //   notes: [{ file, line, column, message }], line and column converted where file is main.cpp.
 // Errors come first, in source order, so that the first entry is the one to put forward; then
 // the warnings kept (KEPT_WARNINGS: a loop or a function that does not do what it seems to), in
-// source order. The warnings come only as clang is asked for them: -Wall -Wextra.
+// source order. The order is by line, and on one line clang's; a block left open at the end of
+// the file is shown where it opens and keeps clang's place in the order. The warnings come only
+// as clang is asked for them: -Wall -Wextra.
 
 // What each of the console library's calls does, as console.h declares them.
 const CONSOLE_FUNCTIONS = {
