@@ -32,8 +32,8 @@ if (!built || !process.env.NATIVE_PROGRAMS_DIR)
 // them, by the name of each bundle: the page, a program's thread, the step view (each holds its
 // own copy of the modules it uses).
 const ENTRIES = {
-  page: "site/page.mjs",
-  worker: "site/worker.mjs",
+  page: "page/page.mjs",
+  worker: "runtime/worker.mjs",
   passi: "stepview/view.mjs",
 };
 

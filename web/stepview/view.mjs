@@ -4,7 +4,7 @@
 // (model.mjs), changed by update() with the program's events, the controls and the keys; the
 // panes draw from it, at most once a frame. This module owns the view's focus, its timer and
 // its link to the program's thread (program.mjs, thread.mjs).
-import { MESSAGE } from "../site/protocol.mjs";
+import { MESSAGE } from "../runtime/protocol.mjs";
 import {
   announcement,
   controls,

@@ -12,7 +12,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
 import { startStaticServer } from "./serve.mjs";
 import { startServer } from "./server.mjs";
 

@@ -115,7 +115,7 @@ function run(program, input, folder) {
       "-batch",
       "-nx",
       "-x",
-      join(here, "../stepview/gdb-steps.py"),
+      join(here, "gdb-steps.py"),
       join(gdbPrograms, program),
     ],
     {

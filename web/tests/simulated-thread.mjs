@@ -10,7 +10,7 @@ import { countLoop, readRecord, setReportEvery } from "../stepview/record.mjs";
 
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
-// The standard streams are a terminal, as the page's runtime says (site/runtime.mjs), so that
+// The standard streams are a terminal, as the page's runtime says (runtime/runtime.mjs), so that
 // the programs wait for the pause's key as they do in the page.
 const FILETYPE_CHARACTER_DEVICE = 2;
 const TERMINAL_RIGHTS = (1n << 1n) | (1n << 6n) | (1n << 27n);

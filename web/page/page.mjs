@@ -1,8 +1,8 @@
 // The page: the choice of program (choice.mjs), the console it runs at (console.mjs), its source
 // beside it (source.mjs), and the button that starts it again. index.html has checked that the
 // browser can run it before loading this.
-import { createConsole } from "./console.mjs";
-import { prepare, start, ProgramError } from "./program.mjs";
+import { createConsole } from "../terminal/console.mjs";
+import { prepare, start, ProgramError } from "../runtime/program.mjs";
 import { showSource } from "./source.mjs";
 import {
   chosen,

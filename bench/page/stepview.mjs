@@ -3,9 +3,9 @@
 // the step view (Fino alla fine) against the ordinary page, side by side in one browser; and the
 // time from a stop to the counted loop's test shown, the program's thread spoken to directly.
 // Prints Markdown table rows.
-// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
+// node bench/page/stepview.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
 import process from "node:process";
-import { serveSite } from "../tests/serve.mjs";
+import { serveSite } from "../../web/tests/serve.mjs";
 
 const [site, presses = "30", rounds = "1", manySteps = "15000"] =
   process.argv.slice(2);
