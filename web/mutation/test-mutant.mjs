@@ -34,7 +34,7 @@ if (!built || !process.env.NATIVE_PROGRAMS_DIR)
 const ENTRIES = {
   page: "page/page.mjs",
   worker: "runtime/worker.mjs",
-  passi: "stepview/view.mjs",
+  stepview: "stepview/view.mjs",
 };
 
 // The browser tests each mutant runs: the page's, or those that MUTATION_TESTS names (a

@@ -12,13 +12,13 @@ import {
   watchChoice,
 } from "./choice.mjs";
 
-const status = document.getElementById("stato");
-const restart = document.getElementById("ricomincia");
+const status = document.getElementById("status");
+const restart = document.getElementById("restart");
 const modules = new Map(); // each program's compiled module, by its file, once asked for
-// The step view (passi.js, loaded once asked for) while it is open: it runs the chosen program
+// The step view (stepview.js, loaded once asked for) while it is open: it runs the chosen program
 // in place of the ordinary run. The file is named apart, so that the bundle leaves it out.
-const STEP_VIEW = "./passi.js";
-const stepButton = document.getElementById("passo-per-passo");
+const STEP_VIEW = "./stepview.js";
+const stepButton = document.getElementById("step-by-step");
 let stepView = null;
 
 function say(text) {
@@ -59,9 +59,9 @@ let current = null; // the program running, or the last one run
 const view = createConsole(
   {
     container: document.getElementById("console"),
-    announcements: document.getElementById("annunci"),
-    screenReader: document.getElementById("lettore"),
-    touchKeys: document.getElementById("tasti"),
+    announcements: document.getElementById("announcements"),
+    screenReader: document.getElementById("screen-reader"),
+    touchKeys: document.getElementById("touch-keys"),
   },
   { onInterrupt: () => current?.end() },
 );
@@ -84,7 +84,7 @@ async function launch(name) {
       : await load(name);
   } catch (error) {
     if (current !== mine) return;
-    view.end("errore");
+    view.end("error");
     say(
       `Non è stato possibile caricare il programma ${name} (programmi/${name}.wasm: ` +
         `${error.message.startsWith("errore") ? error.message : "la rete o il file non vanno"}). ` +
@@ -115,10 +115,10 @@ async function launch(name) {
   }
   if (current !== mine) return;
   if (outcome.interrupted) {
-    view.end("interrotto");
+    view.end("interrupted");
     say(`${name} è stato interrotto con Ctrl-C. ${AGAIN}`);
   } else if (outcome.error) {
-    view.end("errore");
+    view.end("error");
     forget(name);
     if (
       outcome.error instanceof ProgramError &&
@@ -131,7 +131,7 @@ async function launch(name) {
     else say(`${name} si è fermato per un errore inatteso. ${AGAIN}`);
     console.error(outcome.error);
   } else {
-    view.end("terminato");
+    view.end("ended");
     say(`${name} è terminato. ${AGAIN}`);
   }
 }
@@ -147,7 +147,7 @@ function follow() {
   current = null;
   markCurrent(null);
   view.begin();
-  view.end("nessuno");
+  view.end("none");
   restart.disabled = true;
   say(
     `«${unknown}» non è uno degli esercizi di questa pagina: sceglierne uno dall'elenco.`,
@@ -171,8 +171,8 @@ function markAddress(open) {
 // opens, the toolbar, the lit code, the variables and the terminal under it. Only this document
 // scrolls, not a page that holds it in a frame.
 function scrollToStepView() {
-  const toolbar = document.querySelector("#vista-passi .comandi-passi");
-  const heading = document.getElementById("titolo-passi");
+  const toolbar = document.querySelector("#step-view .step-controls");
+  const heading = document.getElementById("step-view-title");
   if (heading && toolbar && getComputedStyle(toolbar).position === "sticky")
     window.scrollTo(0, heading.getBoundingClientRect().top + window.scrollY);
 }
@@ -182,7 +182,7 @@ stepButton.addEventListener("click", async () => {
   const open = !stepView;
   if (open) {
     const { StepView, replayOf } = await import(STEP_VIEW);
-    stepView = new StepView(document.getElementById("vista-passi"), {
+    stepView = new StepView(document.getElementById("step-view"), {
       say,
       replay: replayOf(location.search),
     });
@@ -191,8 +191,8 @@ stepButton.addEventListener("click", async () => {
     stepView = null;
   }
   markAddress(open);
-  document.body.classList.toggle("passi-aperto", open);
-  document.getElementById("vista-passi").hidden = !open;
+  document.body.classList.toggle("step-view-open", open);
+  document.getElementById("step-view").hidden = !open;
   // The step view's terminal is 80 columns wide, as a Windows console; the page's, as wide as it is.
   view.fitColumns(open ? 80 : null);
   if (open) scrollToStepView();
@@ -200,7 +200,7 @@ stepButton.addEventListener("click", async () => {
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);
 });
-document.documentElement.dataset.pagina = "pronta";
+document.documentElement.dataset.page = "ready";
 follow();
 // index.html?passi#NAME opens NAME in the step view.
 if (new URLSearchParams(location.search).has("passi")) stepButton.click();

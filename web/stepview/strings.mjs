@@ -10,7 +10,7 @@ export const PACES = [
   ["Veloce", 80],
 ];
 
-// [control, label, keys as aria-keyshortcuts writes them, the button's data-azione]
+// [control, label, keys as aria-keyshortcuts writes them, the button's data-action]
 export const CONTROLS = [
   ["step", "Passo", "P ArrowRight", "passo"],
   ["back", "Indietro", "I ArrowLeft", "indietro"],

@@ -65,7 +65,7 @@ export function stepImports({ waiting, memory, terminal, table }) {
   }
 
   return {
-    passi: {
+    trace: {
       step: waiting((address) => {
         if (!shown) {
           shown = true;

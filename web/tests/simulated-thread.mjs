@@ -1,5 +1,5 @@
 // A traced program's thread for the step view's model under Node: realRun() runs the real traced
-// program (NAME.passi.wasm) once on a list of answers and logs, in order, each step it shows, each
+// program (NAME.traced.wasm) once on a list of answers and logs, in order, each step it shows, each
 // write, each read and the pause's key wait; a SimulatedThread replays that log to the model as
 // the page's thread would, letting the program go on, count a loop's passes unshown or stop
 // counting as the model's effects say.
@@ -31,7 +31,7 @@ export function realRun(
 ) {
   const folder = join(site, "programmi");
   const table = JSON.parse(
-    readFileSync(join(folder, `${program}.passi.json`), "utf8"),
+    readFileSync(join(folder, `${program}.steps.json`), "utf8"),
   );
   const log = [];
   const output = [];
@@ -102,7 +102,9 @@ export function realRun(
     },
   };
   instance = new WebAssembly.Instance(
-    new WebAssembly.Module(readFileSync(join(folder, `${program}.passi.wasm`))),
+    new WebAssembly.Module(
+      readFileSync(join(folder, `${program}.traced.wasm`)),
+    ),
     {
       wasi_snapshot_preview1: imports,
       terminal: {
@@ -111,7 +113,7 @@ export function realRun(
           push({ kind: "key" });
         },
       },
-      passi: {
+      trace: {
         step(address) {
           const { step, passes, values } = readRecord(memory(), address, table);
           const place = table.steps[step];

@@ -1,4 +1,4 @@
-# The step view's tests. Its oracle (web/tests/passi-oracle.test.mjs): the five programs built at -O0 -g, for
+# The step view's tests. Its oracle (web/tests/stepview-oracle.test.mjs): the five programs built at -O0 -g, for
 # gdb to step through, in a folder of their own; the test compares their steps with the traced
 # programs' of the site folder. Included by tests/CMakeLists.txt when WEB_SITE_DIR is set.
 find_program(GDB gdb)
@@ -15,40 +15,40 @@ foreach(program IN LISTS PROGRAMS)
         OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR})
     list(APPEND gdb_programs ${program}_gdb)
 endforeach()
-add_test(NAME passi_oracle
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi-oracle.test.mjs)
-set_tests_properties(passi_oracle PROPERTIES
+add_test(NAME stepview_oracle
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-oracle.test.mjs)
+set_tests_properties(stepview_oracle PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR}"
-    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
 
 # The step view's model driven by the real runs of the traced programs, under Node.
 add_test(NAME stepview_model
          COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-model.test.mjs)
 set_tests_properties(stepview_model PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
-    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
 
 # The step view in the page, in headless chromium (label browser, as the page's own test).
-add_test(NAME passi_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi.test.mjs)
-set_tests_properties(passi_browser PROPERTIES
+add_test(NAME stepview_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview.test.mjs)
+set_tests_properties(stepview_browser PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/stepview.js)
 
 # The step view through a lesson's states, in headless chromium.
 add_test(NAME stepview_lesson
          COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-lesson.test.mjs)
 set_tests_properties(stepview_lesson PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/stepview.js)
 
 # The step view's counted loops under Node: each program with its loops counted, by their copies
 # and by the traced loops, against the uncounted run and the native program (label node).
 find_program(STEPVIEW_CLANG NAMES clang++ clang)
-add_test(NAME passi_count
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi-count.test.mjs)
-set_tests_properties(passi_count PROPERTIES
+add_test(NAME stepview_count
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-count.test.mjs)
+set_tests_properties(stepview_count PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};CLANG=${STEPVIEW_CLANG}"
-    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
+    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
 
 # The code pane's C++ highlighting under Node.
 add_test(NAME stepview_highlight
@@ -57,7 +57,7 @@ set_tests_properties(stepview_highlight PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}" LABELS node
     REQUIRED_FILES ${WEB_SITE_DIR}/programmi/console.h)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
-add_test(NAME passi_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-layout.test.mjs)
-set_tests_properties(passi_layout PROPERTIES
+add_test(NAME stepview_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-layout.test.mjs)
+set_tests_properties(stepview_layout PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/stepview.js)
