@@ -307,7 +307,7 @@ describe("the step view through a lesson", () => {
       const rows = await traceRows(page, 19);
       return {
         passes: rows
-          .filter((row) => /^(corrente)?$/.test(row.classes))
+          .filter((row) => /^(current)?$/.test(row.classes))
           .map((row) => Number(row.cells[0])),
         left: rows
           .filter((row) => row.classes === "outside-window")
