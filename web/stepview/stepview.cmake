@@ -2,8 +2,7 @@
 # the site's programmi/: NAME.traced.wasm, the program built from a copy of its main with a call
 # at each step (instrument.mjs, from clang's syntax tree), and NAME.steps.json, the table of its
 # steps. The ordinary programs are not touched. Included by web/CMakeLists.txt, which gives
-# SITE, PROGRAMS, WASM_OPT, WAITING_IMPORTS and site_files.
-find_program(NODE node REQUIRED)
+# SITE, PROGRAMS, NODE, WASM_OPT, TRACED_WAITING_IMPORTS and site_files.
 set(STEPVIEW_DIR ${CMAKE_CURRENT_SOURCE_DIR}/stepview)
 set(TRACED_DIR ${CMAKE_CURRENT_BINARY_DIR}/traced)
 # What the build gives the compiler for a main, for clang to read the copy's source as the
@@ -23,19 +22,6 @@ add_library(trace_recorder OBJECT ${STEPVIEW_DIR}/trace.cpp)
 target_link_libraries(trace_recorder PRIVATE console)
 target_include_directories(trace_recorder PRIVATE ${TRACED_DIR})
 add_dependencies(trace_recorder trace_record_layout)
-# The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
-# its C++ highlighting: stepview.js, which the page loads when the view is opened. (The program's
-# thread takes the view's part of it, thread.mjs, into worker.js; its styles, stepview.css, go
-# into the page's style.css.)
-set(step_view_bundles ${SITE}/stepview.js)
-add_custom_command(OUTPUT ${step_view_bundles}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild stepview/view.mjs
-            --bundle --minify --format=esm --target=es2020 --log-level=warning
-            --outfile=${SITE}/stepview.js
-    DEPENDS ${PAGE_SOURCES} ${NPM_INSTALLED}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    COMMENT "esbuild: the step view's script and styles")
-list(APPEND site_files ${step_view_bundles})
 # console.h, which the view's code pane shows beside each main.
 add_custom_command(OUTPUT ${SITE}/programmi/console.h
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
@@ -75,12 +61,11 @@ foreach(program IN LISTS PROGRAMS)
         DEPENDS ${program}_traced trace_recorder console $<TARGET_OBJECTS:${program}_traced>
                 $<TARGET_OBJECTS:trace_recorder>
         COMMAND_EXPAND_LISTS)
-    # The step imports wait too: the program pauses at each step shown, and gives its thread back
-    # now and then at a report while a loop is counted, so that the page's messages are heard.
+    # Made able to wait at the traced programs' imports that wait (web/CMakeLists.txt).
     set(wasm ${SITE}/programmi/${program}.traced.wasm)
     add_custom_command(OUTPUT ${wasm}
         COMMAND ${WASM_OPT} ${linked} -o ${wasm}
-                --asyncify --pass-arg=asyncify-imports@${WAITING_IMPORTS},trace.step,trace.passes
+                --asyncify --pass-arg=asyncify-imports@${TRACED_WAITING_IMPORTS}
                 -Oz --strip-debug --strip-producers
         DEPENDS ${linked})
     list(APPEND site_files ${wasm} ${table})

@@ -15,6 +15,7 @@ import { chromium } from "playwright-core";
 import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
 import { startStaticServer } from "./serve.mjs";
 import { startServer } from "./server.mjs";
+import { PAUSING, PROGRAMS } from "../programs.mjs";
 
 // A phone held upright, with a touch screen.
 const PHONE = {
@@ -39,9 +40,8 @@ function nativeOutput(program, input) {
   assert.equal(result.status, 0, `native ${program}`);
   return result.stdout.toString("latin1");
 }
-const pausing = new Set(["somma_successione", "ricerca_zero", "fino_a_zero"]);
 function withPause(program, output) {
-  return pausing.has(program) ? output + PAUSE + "\n" : output;
+  return PAUSING.has(program) ? output + PAUSE + "\n" : output;
 }
 
 let server; // python3 -m http.server: a plain static host
@@ -207,7 +207,7 @@ async function ended(page) {
 // Ends the dialogue as a user would: a key at the pause where the program has one; then the
 // whole output must be what the native program writes for this input through a pipe.
 async function endsAsNative(page, program, piped) {
-  if (pausing.has(program)) {
+  if (PAUSING.has(program)) {
     await outputEndsWith(page, PAUSE);
     await page.keyboard.press("Enter");
   }
@@ -274,7 +274,7 @@ describe("each program's whole dialogue, typed key by key, writes what the nativ
       const input = lines.map((line) => line + "\n").join("");
       const expected = withPause(program, nativeOutput(program, input));
       await dialogue(page, lines);
-      if (pausing.has(program)) {
+      if (PAUSING.has(program)) {
         await outputEndsWith(page, PAUSE);
         await page.keyboard.press("x");
       }
@@ -1026,6 +1026,26 @@ describe("choosing a program", () => {
       await outputEndsWith(page, PAUSE);
       await page.close();
     });
+
+  test("the list offers the programs of programs.txt, in its order, each with its description", async () => {
+    const page = await open("somma_serie");
+    const items = await page.locator("#programs li").allTextContents();
+    assert.deepEqual(
+      items,
+      PROGRAMS.map(
+        ({ name, description }) =>
+          `${name}: ${description[0].toLowerCase()}${description.slice(1)}`,
+      ),
+    );
+    for (const { name } of PROGRAMS)
+      assert.equal(
+        await page
+          .getByRole("link", { name, exact: true })
+          .getAttribute("href"),
+        `#${name}`,
+      );
+    await page.close();
+  });
 
   test("the address is the program: a changed hash switches, Back and Forward move between the programs chosen", async () => {
     const page = await open("somma_serie");

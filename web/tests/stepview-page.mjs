@@ -8,6 +8,8 @@ import { join } from "node:path";
 import { serveSite } from "./serve.mjs";
 import { tracedSteps } from "./traced.mjs";
 import { readTable } from "../stepview/step-table.mjs";
+import { PAUSING } from "../programs.mjs";
+export { PAUSING };
 
 export const site = process.env.WEB_SITE_DIR;
 export const native = process.env.NATIVE_PROGRAMS_DIR;
@@ -15,11 +17,6 @@ if (!site || !native)
   throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
 export const DEADLINE = 10_000;
 export const PAUSE = "Premere un tasto per continuare . . . ";
-export const pausing = new Set([
-  "somma_successione",
-  "ricerca_zero",
-  "fino_a_zero",
-]);
 
 export function table(program) {
   return readTable(
@@ -36,7 +33,7 @@ export function nativeOutput(program, input) {
   const result = spawnSync(join(native, program), { input, timeout: DEADLINE });
   assert.equal(result.status, 0);
   const output = result.stdout.toString("latin1");
-  return pausing.has(program) ? output + PAUSE + "\n" : output;
+  return PAUSING.has(program) ? output + PAUSE + "\n" : output;
 }
 
 // The page at a program, in the step view, its first step shown, the focus on Passo.

@@ -10,7 +10,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   site,
-  pausing,
+  PAUSING,
   table,
   nodeSteps,
   nativeOutput,
@@ -462,7 +462,7 @@ describe("the step view", () => {
         where = await answer(page, line);
       }
       await page.keyboard.press("f");
-      if (pausing.has(program)) {
+      if (PAUSING.has(program)) {
         await page.waitForFunction(() =>
           globalThis.testRecord.output.endsWith(". . . "),
         );
