@@ -1755,6 +1755,15 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         /Non è stato possibile caricare il programma somma_serie \(programmi\/somma_serie\.wasm: la rete o il file non vanno\)/,
     },
   ];
+  // The host mended: Ricomincia fetches somma_serie again, which runs as the native one does.
+  async function mendedAndRetried(page) {
+    host.faults.clear();
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, SERIE);
+    await type(page, "3\n");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+  }
   for (const { name, path, fault, message } of starts) {
     test(`${name}: the page says so and Ricomincia retries`, async () => {
       host.faults.set(path, fault);
@@ -1766,12 +1775,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         "error",
       );
       assert.ok(await page.locator("#restart").isEnabled());
-      host.faults.clear();
-      await page.getByRole("button", { name: "Ricomincia" }).click();
-      await outputEndsWith(page, SERIE);
-      await type(page, "3\n");
-      await ended(page);
-      assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+      await mendedAndRetried(page);
       await page.close();
     });
   }
@@ -1841,12 +1845,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     try {
       const page = await visit("somma_serie");
       await statusSays(page, /errore inatteso/);
-      host.faults.clear();
-      await page.getByRole("button", { name: "Ricomincia" }).click();
-      await outputEndsWith(page, SERIE);
-      await type(page, "3\n");
-      await ended(page);
-      assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+      await mendedAndRetried(page);
       await page.close();
     } finally {
       host.faults.clear();

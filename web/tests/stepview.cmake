@@ -15,49 +15,32 @@ foreach(program IN LISTS PROGRAMS)
         OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR})
     list(APPEND gdb_programs ${program}_gdb)
 endforeach()
-add_test(NAME stepview_oracle
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-oracle.test.mjs)
-set_tests_properties(stepview_oracle PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR}"
-    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
+# stepview_test(NAME FILE LABEL REQUIRED [VARIABLE=VALUE...]): node --test web/tests/FILE, with
+# the site folder and the variables given, labelled node or browser, run once REQUIRED is there.
+function(stepview_test name file label required)
+    add_test(NAME ${name} COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/${file})
+    set(environment WEB_SITE_DIR=${WEB_SITE_DIR} ${ARGN})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${environment}" LABELS ${label} REQUIRED_FILES ${required})
+endfunction()
+set(table ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
+set(bundle ${WEB_SITE_DIR}/stepview.js)
+set(native NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>)
 
+stepview_test(stepview_oracle stepview-oracle.test.mjs node ${table}
+              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR})
 # The step view's model driven by the real runs of the traced programs, under Node.
-add_test(NAME stepview_model
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-model.test.mjs)
-set_tests_properties(stepview_model PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
-    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
-
+stepview_test(stepview_model stepview-model.test.mjs node ${table})
 # The step view in the page, in headless chromium (label browser, as the page's own test).
-add_test(NAME stepview_browser COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview.test.mjs)
-set_tests_properties(stepview_browser PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/stepview.js)
-
+stepview_test(stepview_browser stepview.test.mjs browser ${bundle} ${native})
 # The step view through a lesson's states, in headless chromium.
-add_test(NAME stepview_lesson
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-lesson.test.mjs)
-set_tests_properties(stepview_lesson PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/stepview.js)
-
+stepview_test(stepview_lesson stepview-lesson.test.mjs browser ${bundle} ${native})
 # The step view's counted loops under Node: each program with its loops counted, by their copies
 # and by the traced loops, against the uncounted run and the native program (label node).
 find_program(STEPVIEW_CLANG NAMES clang++ clang)
-add_test(NAME stepview_count
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-count.test.mjs)
-set_tests_properties(stepview_count PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};CLANG=${STEPVIEW_CLANG}"
-    LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
-
+stepview_test(stepview_count stepview-count.test.mjs node ${table}
+              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} CLANG=${STEPVIEW_CLANG})
 # The code pane's C++ highlighting under Node.
-add_test(NAME stepview_highlight
-         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/highlight.test.mjs)
-set_tests_properties(stepview_highlight PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}" LABELS node
-    REQUIRED_FILES ${WEB_SITE_DIR}/programmi/console.h)
+stepview_test(stepview_highlight highlight.test.mjs node ${WEB_SITE_DIR}/programmi/console.h)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
-add_test(NAME stepview_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-layout.test.mjs)
-set_tests_properties(stepview_layout PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
-    LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/stepview.js)
+stepview_test(stepview_layout stepview-layout.test.mjs browser ${bundle})
