@@ -6,11 +6,16 @@ export default [
   { ignores: ["node_modules/"] },
   js.configs.recommended,
   {
-    files: ["site/**/*.mjs", "stepview/**/*.mjs"],
+    files: [
+      "page/**/*.mjs",
+      "terminal/**/*.mjs",
+      "runtime/**/*.mjs",
+      "stepview/**/*.mjs",
+    ],
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ["site/worker.mjs", "stepview/thread.mjs"],
+    files: ["runtime/worker.mjs", "stepview/thread.mjs"],
     languageOptions: { globals: globals.worker },
   },
   // The step view's build tools, run by Node.
@@ -26,7 +31,7 @@ export default [
   },
   // The browser tests and the step view's benchmark: Node, and functions that run in the page.
   {
-    files: ["tests/**/*.mjs", "stepview/bench.mjs"],
+    files: ["tests/**/*.mjs"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 ];

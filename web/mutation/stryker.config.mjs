@@ -2,15 +2,15 @@
 // command runner starts test-mutant.mjs once for each mutant, in a sandbox copy of web/; it
 // knows no coverage, so every mutant runs the browser tests, ten copies at once.
 const site = [
-  "page",
-  "choice",
-  "console",
-  "terminal",
-  "source",
-  "program",
-  "protocol",
-  "worker",
-  "runtime",
+  "page/page.mjs",
+  "page/choice.mjs",
+  "page/source.mjs",
+  "terminal/console.mjs",
+  "terminal/terminal.mjs",
+  "runtime/program.mjs",
+  "runtime/protocol.mjs",
+  "runtime/worker.mjs",
+  "runtime/runtime.mjs",
 ];
 
 // The step view's modules, run against its own browser tests (MUTATE=stepview, with
@@ -40,7 +40,7 @@ export default {
       ? stepView.map((name) => `stepview/${name}.mjs`)
       : process.env.MUTATE
         ? process.env.MUTATE.split(",")
-        : site.map((name) => `site/${name}.mjs`),
+        : site,
   concurrency: Number(process.env.MUTATION_CONCURRENCY ?? 9),
   timeoutFactor: 2,
   // A mutant's limit is twice the first run's time and this. Under load the whole set can take

@@ -10,32 +10,18 @@
 // node mutation/test-mutant.mjs, from web/ or a Stryker sandbox of it, with WEB_SITE_DIR (the
 // built site) and NATIVE_PROGRAMS_DIR set as for the browser tests. Arguments go to node --test
 // (--test-name-pattern=..., to try a fault planted by hand against a few tests).
-import { spawn, spawnSync } from "node:child_process";
-import {
-  appendFileSync,
-  cpSync,
-  existsSync,
-  mkdtempSync,
-  rmSync,
-} from "node:fs";
+import { spawn } from "node:child_process";
+import { appendFileSync, cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import process from "node:process";
 import { fileURLToPath } from "node:url";
+import { bundle } from "../bundle.mjs";
 
 const web = join(dirname(fileURLToPath(import.meta.url)), "..");
 const built = process.env.WEB_SITE_DIR;
 if (!built || !process.env.NATIVE_PROGRAMS_DIR)
   throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
-
-// The bundles of the site's scripts, as web/CMakeLists.txt and web/stepview/stepview.cmake make
-// them, by the name of each bundle: the page, a program's thread, the step view (each holds its
-// own copy of the modules it uses).
-const ENTRIES = {
-  page: "site/page.mjs",
-  worker: "site/worker.mjs",
-  passi: "stepview/view.mjs",
-};
 
 // The browser tests each mutant runs: the page's, or those that MUTATION_TESTS names (a
 // comma-separated list of files in web/, the step view's tests for its modules).
@@ -50,23 +36,12 @@ try {
   cpSync(built, site, { recursive: true });
   const mutant = process.env.__STRYKER_ACTIVE_MUTANT__;
   const banner = `globalThis.__stryker__={activeMutant:${JSON.stringify(mutant)}};`;
-  const bundled = spawnSync(
-    join(web, "node_modules/.bin/esbuild"),
-    [
-      ...Object.entries(ENTRIES)
-        .filter(([, entry]) => existsSync(join(web, entry)))
-        .map(([name, entry]) => `${name}=${entry}`),
-      "--bundle",
-      "--minify",
-      "--format=esm",
-      "--target=es2020",
-      "--log-level=warning",
-      `--outdir=${site}`,
-      ...(mutant === undefined ? [] : [`--banner:js=${banner}`]),
-    ],
-    { cwd: web, stdio: "inherit" },
+  // The site's bundles as the build makes them (bundle.mjs), the banner first in each.
+  const bundled = bundle(
+    site,
+    mutant === undefined ? [] : [`--banner:js=${banner}`],
   );
-  if (bundled.status !== 0) throw new Error("esbuild failed");
+  if (bundled !== 0) throw new Error("esbuild failed");
   const started = Date.now();
   status = await browserTests(site);
   // MUTATION_LOG, if set, gets a line for each mutant as its run ends, to be read during a run,

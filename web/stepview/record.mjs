@@ -19,7 +19,7 @@ export const RECORD = Object.freeze({
   count_test: { offset: 8, size: 4 },
   // 1 to count by the loop's untraced copy where it has one, 0 to count by the traced loop.
   use_copy: { offset: 12, size: 4 },
-  // Passes of the counted loop between two reports to the thread (passi.passes); the thread
+  // Passes of the counted loop between two reports to the thread (trace.passes); the thread
   // tunes it to the time a report takes to come.
   report_every: { offset: 16, size: 4 },
   // The step shown or reported (the recorder writes it).

@@ -1,4 +1,4 @@
-// Runs a traced program (NAME.passi.wasm) under Node's WASI on this process's standard input and
+// Runs a traced program (NAME.traced.wasm) under Node's WASI on this process's standard input and
 // output, and writes each step it shows to the file given, one JSON line a step: its number, line,
 // the values of the variables in scope there, as the program held them, the passes counted so
 // far, and `counts` where the loop's passes are counted from there. With --count=copy or --count=quiet, each loop's passes are counted, unshown, once it has
@@ -7,7 +7,7 @@
 // by the traced loop; --report-every=N sets the passes between the recorder's reports, and
 // --stop-at=R stops each counting at its R-th report, as the page's Pausa does; --most-steps=N
 // ends the run with an error at its N-th step shown.
-// node --no-warnings run-traced.mjs NAME.passi.wasm NAME.passi.json STEPS-FILE [OPTIONS]
+// node --no-warnings run-traced.mjs NAME.traced.wasm NAME.steps.json STEPS-FILE [OPTIONS]
 import { readFileSync, writeSync, openSync, closeSync } from "node:fs";
 import process from "node:process";
 import { parseArgs } from "node:util";
@@ -104,7 +104,7 @@ instance = new WebAssembly.Instance(
     wasi_snapshot_preview1: wasi.wasiImport,
     // From pipes the programs never wait for a key nor drop typed-ahead input.
     terminal: { drop_typed_ahead() {}, read_key() {} },
-    passi: { step, passes },
+    trace: { step, passes },
   },
 );
 process.exitCode = wasi.start(instance);

@@ -28,21 +28,16 @@ export function scrollIntoPane(element, pane) {
   const box = element.getBoundingClientRect();
   const outer = pane.getBoundingClientRect();
   const style = getComputedStyle(pane);
-  // The visible box: inside the pane's borders, short of its scrollbars.
-  const top = outer.top + pane.clientTop;
-  const left = outer.left + pane.clientLeft;
-  pane.scrollTop += nearest(
-    box.top,
-    box.bottom,
-    top,
-    top + pane.clientHeight,
-    margins(style, "top", "bottom"),
-  );
-  pane.scrollLeft += nearest(
-    box.left,
-    box.right,
-    left,
-    left + pane.clientWidth,
-    margins(style, "left", "right"),
-  );
+  // Along one axis, from its start side to its end side: the visible box is inside the pane's
+  // borders, short of its scrollbars.
+  const along = (start, end, border, size) =>
+    nearest(
+      box[start],
+      box[end],
+      outer[start] + border,
+      outer[start] + border + size,
+      margins(style, start, end),
+    );
+  pane.scrollTop += along("top", "bottom", pane.clientTop, pane.clientHeight);
+  pane.scrollLeft += along("left", "right", pane.clientLeft, pane.clientWidth);
 }

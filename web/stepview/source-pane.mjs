@@ -7,14 +7,14 @@ import { TEXT } from "./strings.mjs";
 
 function lineElement(number, html) {
   const line = document.createElement("span");
-  line.className = "riga";
-  line.dataset.riga = String(number);
+  line.className = "line";
+  line.dataset.line = String(number);
   const gutter = document.createElement("span");
-  gutter.className = "numero";
+  gutter.className = "number";
   gutter.setAttribute("aria-hidden", "true");
   gutter.textContent = String(number);
   const text = document.createElement("span");
-  text.className = "testo";
+  text.className = "text";
   text.innerHTML = html || " ";
   line.append(gutter, text, "\n");
   return line;
@@ -23,13 +23,13 @@ function lineElement(number, html) {
 export class SourcePane {
   constructor() {
     this.element = document.createElement("section");
-    this.element.className = "codice";
-    this.element.setAttribute("aria-labelledby", "titolo-sorgente-passi");
+    this.element.className = "code-pane";
+    this.element.setAttribute("aria-labelledby", "step-source-title");
     const heading = document.createElement("h3");
-    heading.id = "titolo-sorgente-passi";
+    heading.id = "step-source-title";
     heading.textContent = TEXT.source;
     this.tabs = document.createElement("div");
-    this.tabs.className = "schede";
+    this.tabs.className = "tabs";
     this.mainTab = this.tab("main.cpp", () => this.showFile("main"));
     this.headerTab = this.tab(TEXT.headerTab, () => this.showFile("header"));
     this.headerTab.setAttribute("aria-keyshortcuts", "H");
@@ -87,8 +87,8 @@ export class SourcePane {
     if (this.file !== "main") return;
     for (const number of this.lit) {
       const row = this.rows[number - 1];
-      row.classList.remove("corrente");
-      row.querySelector(".testo").innerHTML = this.plain[number - 1] || " ";
+      row.classList.remove("current");
+      row.querySelector(".text").innerHTML = this.plain[number - 1] || " ";
     }
     this.lit = [];
     if (!range) return;
@@ -98,8 +98,8 @@ export class SourcePane {
       const from = number === begin.line ? begin.column : 0;
       const to = number === end.line ? end.column : text.length;
       const row = this.rows[number - 1];
-      row.classList.add("corrente");
-      row.querySelector(".testo").innerHTML =
+      row.classList.add("current");
+      row.querySelector(".text").innerHTML =
         highlightCpp(text.slice(0, from)) +
         `<mark aria-current="step">${highlightCpp(text.slice(from, to))}</mark>` +
         highlightCpp(text.slice(to));

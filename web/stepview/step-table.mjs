@@ -1,4 +1,4 @@
-// The format of a traced program's step table, NAME.passi.json, defined once: the instrumenter
+// The format of a traced program's step table, NAME.steps.json, defined once: the instrumenter
 // (instrument.mjs) writes it with writeTable, and every reader (the page's step view, the Node
 // runner run-traced.mjs, the tests, bench.mjs) takes it with readTable, which checks it.
 
@@ -106,7 +106,7 @@ export function checkTable(table) {
 }
 
 /**
- * The table from NAME.passi.json's text or parsed JSON, checked.
+ * The table from NAME.steps.json's text or parsed JSON, checked.
  * @param {string|object} json
  * @returns {Table}
  */
@@ -115,7 +115,7 @@ export function readTable(json) {
 }
 
 /**
- * NAME.passi.json's text for a table, checked first.
+ * NAME.steps.json's text for a table, checked first.
  * @param {Table} table
  * @returns {string}
  */

@@ -1,11 +1,10 @@
 # The traced programs of the page's step view ("Passo per passo"), beside the ordinary ones in
-# the site's programmi/: NAME.passi.wasm, the program built from a copy of its main with a call
-# at each step (instrument.mjs, from clang's syntax tree), and NAME.passi.json, the table of its
+# the site's programmi/: NAME.traced.wasm, the program built from a copy of its main with a call
+# at each step (instrument.mjs, from clang's syntax tree), and NAME.steps.json, the table of its
 # steps. The ordinary programs are not touched. Included by web/CMakeLists.txt, which gives
-# SITE, PROGRAMS, WASM_OPT, WAITING_IMPORTS and site_files.
-find_program(NODE node REQUIRED)
+# SITE, PROGRAMS, NODE, WASM_OPT, TRACED_WAITING_IMPORTS and site_files.
 set(STEPVIEW_DIR ${CMAKE_CURRENT_SOURCE_DIR}/stepview)
-set(TRACED_DIR ${CMAKE_CURRENT_BINARY_DIR}/passi)
+set(TRACED_DIR ${CMAKE_CURRENT_BINARY_DIR}/traced)
 # What the build gives the compiler for a main, for clang to read the copy's source as the
 # build does.
 set(TRACED_PARSE_FLAGS --target=${CMAKE_CXX_COMPILER_TARGET} -std=c++20 -fno-exceptions
@@ -17,33 +16,20 @@ add_custom_command(OUTPUT ${RECORD_LAYOUT}
     COMMAND ${NODE} ${STEPVIEW_DIR}/record-header.mjs ${RECORD_LAYOUT}
     DEPENDS ${STEPVIEW_DIR}/record-header.mjs ${STEPVIEW_DIR}/record.mjs
     COMMENT "The step recorder's record layout")
-add_custom_target(passi_record_layout DEPENDS ${RECORD_LAYOUT})
+add_custom_target(trace_record_layout DEPENDS ${RECORD_LAYOUT})
 # The recorder, one for the five.
-add_library(passi_recorder OBJECT ${STEPVIEW_DIR}/trace.cpp)
-target_link_libraries(passi_recorder PRIVATE console)
-target_include_directories(passi_recorder PRIVATE ${TRACED_DIR})
-add_dependencies(passi_recorder passi_record_layout)
-# The view's modules, bundled and minified by esbuild as the page's are (web/CMakeLists.txt), with
-# its C++ highlighting: passi.js, which the page loads when the view is opened. (The program's
-# thread takes the view's part of it, thread.mjs, into worker.js; its styles, stepview.css, go
-# into the page's style.css.)
-set(step_view_bundles ${SITE}/passi.js)
-add_custom_command(OUTPUT ${step_view_bundles}
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild stepview/view.mjs
-            --bundle --minify --format=esm --target=es2020 --log-level=warning
-            --outfile=${SITE}/passi.js
-    DEPENDS ${PAGE_SOURCES} ${NPM_INSTALLED}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    COMMENT "esbuild: the step view's script and styles")
-list(APPEND site_files ${step_view_bundles})
+add_library(trace_recorder OBJECT ${STEPVIEW_DIR}/trace.cpp)
+target_link_libraries(trace_recorder PRIVATE console)
+target_include_directories(trace_recorder PRIVATE ${TRACED_DIR})
+add_dependencies(trace_recorder trace_record_layout)
 # console.h, which the view's code pane shows beside each main.
 add_custom_command(OUTPUT ${SITE}/programmi/console.h
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
     DEPENDS ${PROJECT_SOURCE_DIR}/console/console.h)
 list(APPEND site_files ${SITE}/programmi/console.h)
 foreach(program IN LISTS PROGRAMS)
-    set(copy ${TRACED_DIR}/${program}.passi.cpp)
-    set(table ${SITE}/programmi/${program}.passi.json)
+    set(copy ${TRACED_DIR}/${program}.traced.cpp)
+    set(table ${SITE}/programmi/${program}.steps.json)
     add_custom_command(OUTPUT ${copy} ${table}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR} ${SITE}/programmi
         COMMAND ${NODE} ${STEPVIEW_DIR}/instrument.mjs ${CMAKE_CXX_COMPILER}
@@ -53,34 +39,33 @@ foreach(program IN LISTS PROGRAMS)
         COMMENT "The traced copy of ${program}'s main")
     # Compiled as the program is, with the recorder; linked below without CMake's -O flags: given
     # one, clang's driver runs wasm-opt itself, which drops the names that asyncify's lists need.
-    add_library(${program}_passi OBJECT ${copy})
-    target_link_libraries(${program}_passi PRIVATE console)
+    add_library(${program}_traced OBJECT ${copy})
+    target_link_libraries(${program}_traced PRIVATE console)
     # The copies' loops have two ways out, their test and the countdown to the next report:
     # unrolled as the ordinary program's one-way loops are only when asked (somma_serie
     # 2147483647 counted by its copies under Node: 5.7 s without, 2.7 s with, 1.7 s the ordinary).
-    target_compile_options(${program}_passi PRIVATE -include ${STEPVIEW_DIR}/trace.h
+    target_compile_options(${program}_traced PRIVATE -include ${STEPVIEW_DIR}/trace.h
                            "SHELL:-mllvm -replexitval=never"
                            "SHELL:-mllvm -unroll-runtime-multi-exit=true")
-    target_include_directories(${program}_passi PRIVATE ${STEPVIEW_DIR} ${TRACED_DIR}
+    target_include_directories(${program}_traced PRIVATE ${STEPVIEW_DIR} ${TRACED_DIR}
                                ${PROJECT_SOURCE_DIR}/console)
-    add_dependencies(${program}_passi passi_record_layout)
+    add_dependencies(${program}_traced trace_record_layout)
     set_source_files_properties(${copy} PROPERTIES OBJECT_DEPENDS
                                 "${STEPVIEW_DIR}/trace.h;${RECORD_LAYOUT}")
-    set(linked ${TRACED_DIR}/${program}.passi.linked.wasm)
+    set(linked ${TRACED_DIR}/${program}.traced.linked.wasm)
     add_custom_command(OUTPUT ${linked}
         COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -fno-exceptions
-                $<TARGET_OBJECTS:${program}_passi> $<TARGET_OBJECTS:passi_recorder>
+                $<TARGET_OBJECTS:${program}_traced> $<TARGET_OBJECTS:trace_recorder>
                 $<TARGET_FILE:console>
                 $<TARGET_PROPERTY:console,INTERFACE_LINK_OPTIONS> -o ${linked}
-        DEPENDS ${program}_passi passi_recorder console $<TARGET_OBJECTS:${program}_passi>
-                $<TARGET_OBJECTS:passi_recorder>
+        DEPENDS ${program}_traced trace_recorder console $<TARGET_OBJECTS:${program}_traced>
+                $<TARGET_OBJECTS:trace_recorder>
         COMMAND_EXPAND_LISTS)
-    # The step imports wait too: the program pauses at each step shown, and gives its thread back
-    # now and then at a report while a loop is counted, so that the page's messages are heard.
-    set(wasm ${SITE}/programmi/${program}.passi.wasm)
+    # Made able to wait at the traced programs' imports that wait (web/CMakeLists.txt).
+    set(wasm ${SITE}/programmi/${program}.traced.wasm)
     add_custom_command(OUTPUT ${wasm}
         COMMAND ${WASM_OPT} ${linked} -o ${wasm}
-                --asyncify --pass-arg=asyncify-imports@${WAITING_IMPORTS},passi.step,passi.passes
+                --asyncify --pass-arg=asyncify-imports@${TRACED_WAITING_IMPORTS}
                 -Oz --strip-debug --strip-producers
         DEPENDS ${linked})
     list(APPEND site_files ${wasm} ${table})

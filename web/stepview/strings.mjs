@@ -10,13 +10,13 @@ export const PACES = [
   ["Veloce", 80],
 ];
 
-// [control, label, keys as aria-keyshortcuts writes them, the button's data-azione]
+// [control (the button's data-action), label, keys as aria-keyshortcuts writes them]
 export const CONTROLS = [
-  ["step", "Passo", "P ArrowRight", "passo"],
-  ["back", "Indietro", "I ArrowLeft", "indietro"],
-  ["run", "Esegui", "E", "esegui"],
-  ["pause", "Pausa", "A", "pausa"],
-  ["toEnd", "Fino alla fine", "F", "fine"],
+  ["step", "Passo", "P ArrowRight"],
+  ["back", "Indietro", "I ArrowLeft"],
+  ["run", "Esegui", "E"],
+  ["pause", "Pausa", "A"],
+  ["toEnd", "Fino alla fine", "F"],
 ];
 
 export const TEXT = {

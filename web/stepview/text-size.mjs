@@ -1,5 +1,5 @@
 // The step view's text size control: A− and A+ make the view's text (the source, the variables,
-// the trace table) smaller or larger, through the custom property --dimensione-testo on the view,
+// the trace table) smaller or larger, through the custom property --text-size on the view,
 // and the browser remembers the choice. The terminal keeps its 80 columns fitted to its pane.
 
 import { TEXT } from "./strings.mjs";
@@ -48,7 +48,7 @@ function button(text, label) {
 // The control, to be put in the view's toolbar; `view` is the element whose text it sizes.
 export function textSizeControl(view) {
   const group = document.createElement("span");
-  group.className = "controllo-testo";
+  group.className = "text-size-control";
   group.setAttribute("role", "group");
   group.setAttribute("aria-label", TEXT.textSize);
   const smaller = button("A−", TEXT.smaller);
@@ -60,7 +60,7 @@ export function textSizeControl(view) {
   let index = rememberedIndex();
   function apply() {
     const size = TEXT_SIZES[index];
-    view.style.setProperty("--dimensione-testo", String(size));
+    view.style.setProperty("--text-size", String(size));
     shown.textContent = `${Math.round(size * 100)}%`;
     // A button at its end is not disabled, which would drop the focus: it does nothing more.
     smaller.setAttribute("aria-disabled", String(index === 0));

@@ -14,7 +14,7 @@ import {
   setReportEvery,
   stopCounting,
 } from "./record.mjs";
-import { MESSAGE } from "../site/protocol.mjs";
+import { MESSAGE } from "../runtime/protocol.mjs";
 
 // How often the recorder reports while a loop is counted, the thread yields, and the page hears.
 const REPORT_MS = 2;
@@ -65,7 +65,7 @@ export function stepImports({ waiting, memory, terminal, table }) {
   }
 
   return {
-    passi: {
+    trace: {
       step: waiting((address) => {
         if (!shown) {
           shown = true;

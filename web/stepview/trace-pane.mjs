@@ -28,9 +28,9 @@ function cell(tag, text, attributes = {}) {
 
 function markVerdict(target, judged) {
   if (!judged || judged.right === null) return;
-  target.classList.add(judged.right ? "giusto" : "sbagliato");
+  target.classList.add(judged.right ? "right" : "wrong");
   target.append(
-    cell("span", verdict(judged.right, judged.guess), { class: "previsione" }),
+    cell("span", verdict(judged.right, judged.guess), { class: "guess" }),
   );
 }
 
@@ -39,14 +39,14 @@ export class TracePane {
   constructor({ onGuesses }) {
     this.onGuesses = onGuesses;
     this.scroller = document.createElement("div");
-    this.scroller.className = "traccia";
+    this.scroller.className = "trace";
     // Scrolled sideways where a loop's columns are wider than the pane: by keyboard too.
     this.scroller.tabIndex = 0;
     this.scroller.setAttribute("aria-label", TEXT.traceTable);
-    const heading = cell("h3", TEXT.traceTable, { id: "titolo-traccia" });
+    const heading = cell("h3", TEXT.traceTable, { id: "trace-title" });
     this.element = document.createElement("section");
-    this.element.className = "pannello-traccia";
-    this.element.setAttribute("aria-labelledby", "titolo-traccia");
+    this.element.className = "trace-pane";
+    this.element.setAttribute("aria-labelledby", "trace-title");
     this.element.append(heading, this.scroller);
   }
 
@@ -65,8 +65,8 @@ export class TracePane {
       head.append(headRow);
       const body = document.createElement("tbody");
       const colspan = String(loop.columns.length + 2);
-      const before = cell("tr", "", { class: "fuori-finestra" });
-      const after = cell("tr", "", { class: "fuori-finestra" });
+      const before = cell("tr", "", { class: "outside-window" });
+      const after = cell("tr", "", { class: "outside-window" });
       before.append(cell("td", "", { colspan }));
       after.append(cell("td", "", { colspan }));
       table.append(head, body);
@@ -182,7 +182,7 @@ export class TracePane {
     const item = this.loops[l].items[place];
     let tr;
     if (item.separator) {
-      tr = cell("tr", "", { class: "di-nuovo" });
+      tr = cell("tr", "", { class: "again" });
       tr.append(
         cell("td", againRow, { colspan: String(loop.columns.length + 2) }),
       );
@@ -205,7 +205,7 @@ export class TracePane {
   rowElement(state, l, loop, row) {
     const tr = document.createElement("tr");
     if (row.kind === "counted") {
-      tr.className = "contati";
+      tr.className = "counted";
       tr.append(
         cell("td", countedRow(row.passes), {
           colspan: String(loop.columns.length + 2),
@@ -252,7 +252,7 @@ export class TracePane {
       TEXT.test,
     ];
     const row = document.createElement("tr");
-    row.className = "da-prevedere";
+    row.className = "to-predict";
     row.append(cell("td", String(target.pass)));
     const inputs = names.map((name) => {
       const input = document.createElement("input");
@@ -277,7 +277,7 @@ export class TracePane {
     const button = cell("button", TEXT.check, { type: "button" });
     button.addEventListener("click", submit);
     const submitRow = document.createElement("tr");
-    submitRow.className = "da-prevedere";
+    submitRow.className = "to-predict";
     const td = document.createElement("td");
     td.colSpan = names.length + 1;
     td.append(button, TEXT.checkHint);
@@ -302,12 +302,12 @@ export class TracePane {
     const tr = drawn?.elements.get(drawn.base[mark.entry] + mark.row);
     if (tr === this.marked) return;
     if (this.marked) {
-      this.marked.classList.remove("corrente");
+      this.marked.classList.remove("current");
       this.marked.removeAttribute("aria-current");
     }
     this.marked = tr ?? null;
     if (!this.marked) return;
-    this.marked.classList.add("corrente");
+    this.marked.classList.add("current");
     this.marked.setAttribute("aria-current", "true");
     scrollIntoPane(this.marked, this.scroller);
   }

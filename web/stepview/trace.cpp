@@ -13,10 +13,10 @@ namespace
 extern "C" {
 // Shows the step and returns when the page lets the program go on: the program may wait here
 // (asyncify, as for a read).
-[[clang::import_module("passi"), clang::import_name("step")]] void passi_step(Record* record);
+[[clang::import_module("trace"), clang::import_name("step")]] void page_step(Record* record);
 // Tells the page how far the counted loop has got; the program may wait here too, so that the
 // page's messages (a stop) are heard while a loop is counted.
-[[clang::import_module("passi"), clang::import_name("passes")]] void passi_passes(Record* record);
+[[clang::import_module("trace"), clang::import_name("passes")]] void page_passes(Record* record);
 }
 
 } // namespace
@@ -31,7 +31,7 @@ void show(std::uint32_t step)
     record.count_test = 0;
     record.step = step;
     console::output::flush();
-    passi_step(&record);
+    page_step(&record);
     // The page may have asked, at this step, for a loop to be counted.
     passes_when_shown = record.passes;
     passes_to_report = record.report_every;
@@ -41,7 +41,7 @@ bool report(std::uint32_t step)
 {
     record.step = step;
     console::output::flush();
-    passi_passes(&record);
+    page_passes(&record);
     return record.count_test == step;
 }
 

@@ -3,12 +3,12 @@
 // by the compiler (-include). Only the traced programs are built with it.
 //
 // A step is shown, which takes the values of the variables in scope, writes out the buffered
-// output and asks the page (the import passi.step, where the program can wait) what next, unless
+// output and asks the page (the import trace.step, where the program can wait) what next, unless
 // it lies in the loop whose passes are being counted: then it costs a subtraction and a
 // comparison. The counted loop's test counts the pass; where the instrumenter wrote an untraced
 // copy of the loop (a lambda handed to test_copy), the test runs the copy instead, which runs the
 // passes at the speed of the ordinary program, counting them, and leaves the variables as the
-// traced loop would. Every report_every passes the recorder reports to the page (passi.passes,
+// traced loop would. Every report_every passes the recorder reports to the page (trace.passes,
 // where the program may wait, so that the page's messages are heard), which may stop the
 // counting. A counting ends with the loop's test shown: the one that failed, or the next one after
 // a stop. The variables come by reference to these inline calls, and are read only on the way to

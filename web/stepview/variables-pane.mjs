@@ -14,11 +14,11 @@ function element(tag, attributes = {}, ...children) {
 
 export class VariablesPane {
   constructor() {
-    this.table = element("table", { class: "variabili" });
+    this.table = element("table", { class: "variables" });
     this.element = element(
       "section",
-      { class: "pannello-variabili", "aria-labelledby": "titolo-variabili" },
-      element("h3", { id: "titolo-variabili", text: TEXT.variables }),
+      { class: "variables-pane", "aria-labelledby": "variables-title" },
+      element("h3", { id: "variables-title", text: TEXT.variables }),
       this.table,
     );
     this.body = element("tbody");
@@ -42,17 +42,20 @@ export class VariablesPane {
     this.body.replaceChildren(
       ...variables.map((variable) => {
         const state = !variable.inScope
-          ? "assente"
+          ? "absent"
           : variable.changed
-            ? "cambiata"
+            ? "changed"
             : "";
         const value = element("td", {
-          class: "valore",
+          class: "value",
           text: variable.inScope ? variable.value : TEXT[variable.absence],
         });
         if (variable.changed)
           value.append(
-            element("span", { class: "solo-lettore", text: TEXT.changed }),
+            element("span", {
+              class: "screen-reader-only",
+              text: TEXT.changed,
+            }),
           );
         return element(
           "tr",
@@ -64,7 +67,7 @@ export class VariablesPane {
           ),
           element(
             "td",
-            { class: "tipo" },
+            { class: "type" },
             element("code", { text: variable.type }),
           ),
           value,

@@ -1,10 +1,10 @@
-// The step view ("Passo per passo"): the chosen program's traced build (NAME.passi.wasm) run at
+// The step view ("Passo per passo"): the chosen program's traced build (NAME.traced.wasm) run at
 // the page's terminal one step at a time, beside its source with the step's range lit, its
 // variables and the trace table of its loops. Everything the view knows is in one state
 // (model.mjs), changed by update() with the program's events, the controls and the keys; the
 // panes draw from it, at most once a frame. This module owns the view's focus, its timer and
 // its link to the program's thread (program.mjs, thread.mjs).
-import { MESSAGE } from "../site/protocol.mjs";
+import { MESSAGE } from "../runtime/protocol.mjs";
 import {
   announcement,
   controls,
@@ -47,7 +47,7 @@ function element(tag, attributes = {}, ...children) {
   return made;
 }
 
-// The view's panel, built once into `container` (#vista-passi). say(text): the page's status.
+// The view's panel, built once into `container` (#step-view). say(text): the page's status.
 // replay: what the address holds of a link ({answers, counts, step}), for the first run only.
 export class StepView {
   constructor(container, { say, replay = null }) {
@@ -64,15 +64,15 @@ export class StepView {
 
   build() {
     const toolbar = element("div", {
-      class: "comandi-passi",
+      class: "step-controls",
       role: "toolbar",
       "aria-label": TEXT.toolbar,
     });
     this.buttons = {};
-    for (const [name, label, shortcut, action] of CONTROLS) {
+    for (const [name, label, shortcut] of CONTROLS) {
       const button = element("button", {
         type: "button",
-        "data-azione": action,
+        "data-action": name,
         "aria-keyshortcuts": shortcut,
         title: `${label} (tasto ${shortcut.split(" ")[0]})`,
         text: label,
@@ -104,19 +104,19 @@ export class StepView {
     });
     this.linkButton = element("button", {
       type: "button",
-      "data-azione": "collegamento",
+      "data-action": "link",
       title: TEXT.linkTitle,
       text: TEXT.link,
     });
     this.linkButton.addEventListener("click", () => this.copyLink());
     this.textSize = element(
       "span",
-      { class: "dimensione-testo" },
+      { class: "text-size" },
       textSizeControl(this.container),
     );
     toolbar.append(
       this.pace,
-      element("label", { class: "prevedi" }, this.predict, TEXT.predict),
+      element("label", { class: "predict" }, this.predict, TEXT.predict),
       this.linkButton,
       this.textSize,
     );
@@ -139,27 +139,27 @@ export class StepView {
       type: "number",
       min: "1",
       value: "1",
-      class: "vai",
+      class: "go-to",
       "aria-keyshortcuts": "G",
     });
     this.jump.addEventListener("focus", () => this.jump.select());
     this.jump.addEventListener("change", () =>
       this.dispatch({ type: "control", name: "goTo", value: this.jump.value }),
     );
-    this.position = element("p", { class: "posizione", "aria-hidden": "true" });
+    this.position = element("p", { class: "position", "aria-hidden": "true" });
     this.statusLine = element("p", {
-      class: "stato-passi",
+      class: "step-status",
       "aria-hidden": "true",
     });
     this.announcer = element("p", {
-      class: "solo-lettore",
+      class: "screen-reader-only",
       role: "status",
       "aria-live": "polite",
     });
     this.linkField = element("input", {
       type: "text",
       readonly: "",
-      class: "collegamento",
+      class: "link",
       "aria-label": TEXT.linkShown,
     });
     this.linkField.hidden = true;
@@ -174,12 +174,12 @@ export class StepView {
     this.container.replaceChildren(
       element(
         "section",
-        { "aria-labelledby": "titolo-passi", class: "passi" },
-        element("h2", { id: "titolo-passi", text: TEXT.title }),
+        { "aria-labelledby": "step-view-title", class: "steps" },
+        element("h2", { id: "step-view-title", text: TEXT.title }),
         toolbar,
         element(
           "div",
-          { class: "scorri" },
+          { class: "scrub" },
           this.slider,
           element("label", {}, TEXT.goTo, this.jump),
           this.position,
@@ -189,12 +189,12 @@ export class StepView {
         this.announcer,
         element(
           "div",
-          { class: "passi-affiancati" },
+          { class: "step-panes" },
           this.source.element,
           this.variablesPane.element,
           this.trace.element,
         ),
-        element("p", { class: "aiuto", text: TEXT.help }),
+        element("p", { class: "help", text: TEXT.help }),
       ),
     );
   }
@@ -241,10 +241,10 @@ export class StepView {
   // What page.mjs asks of a view: the program's module, loaded, and a run of it.
   async load(name, fetchModule) {
     const [module, table, source, header] = await Promise.all([
-      fetchModule(`${name}.passi.wasm`),
-      fetch(`programmi/${name}.passi.json`).then((response) => {
+      fetchModule(`${name}.traced.wasm`),
+      fetch(`programmi/${name}.steps.json`).then((response) => {
         if (!response.ok)
-          throw new Error(`${name}.passi.json: ${response.status}`);
+          throw new Error(`${name}.steps.json: ${response.status}`);
         return response.json();
       }),
       fetch(`programmi/${name}.cpp`).then((response) => response.text()),
@@ -362,9 +362,9 @@ export class StepView {
 
   pastConsoleElement() {
     const live = document.getElementById("console");
-    let past = live?.parentElement.querySelector(".console-passata");
+    let past = live?.parentElement.querySelector(".past-console");
     if (live && !past) {
-      past = element("pre", { class: "console-passata", "aria-live": "off" });
+      past = element("pre", { class: "past-console", "aria-live": "off" });
       live.after(past);
     }
     if (past) past.hidden = true;

@@ -12,9 +12,10 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
 import { startStaticServer } from "./serve.mjs";
 import { startServer } from "./server.mjs";
+import { PAUSING, PROGRAMS } from "../programs.mjs";
 
 // A phone held upright, with a touch screen.
 const PHONE = {
@@ -39,9 +40,8 @@ function nativeOutput(program, input) {
   assert.equal(result.status, 0, `native ${program}`);
   return result.stdout.toString("latin1");
 }
-const pausing = new Set(["somma_successione", "ricerca_zero", "fino_a_zero"]);
 function withPause(program, output) {
-  return pausing.has(program) ? output + PAUSE + "\n" : output;
+  return PAUSING.has(program) ? output + PAUSE + "\n" : output;
 }
 
 let server; // python3 -m http.server: a plain static host
@@ -109,7 +109,7 @@ async function open(program, { width, within = context, at = base } = {}) {
   await page.goto(`${at}#${program}`);
   await page.waitForFunction(
     (name) =>
-      document.getElementById("stato").textContent.startsWith(name + " è"),
+      document.getElementById("status").textContent.startsWith(name + " è"),
     program,
   );
   // Every program writes before it reads: a prompt, or all of somma_cicli's sums.
@@ -120,9 +120,9 @@ async function open(program, { width, within = context, at = base } = {}) {
 const output = (page) => page.evaluate(() => globalThis.testRecord.output);
 const running = (page) =>
   page.evaluate(
-    () => document.getElementById("console").dataset.stato === "in-esecuzione",
+    () => document.getElementById("console").dataset.state === "running",
   );
-const status = (page) => page.locator("#stato").textContent();
+const status = (page) => page.locator("#status").textContent();
 
 // The console's rows as drawn, once the terminal has drawn what it was given. (xterm.js draws
 // only a terminal in view.)
@@ -200,14 +200,14 @@ async function promptAfter(page, length) {
 }
 async function ended(page) {
   await page.waitForFunction(
-    () => document.getElementById("console").dataset.stato !== "in-esecuzione",
+    () => document.getElementById("console").dataset.state !== "running",
   );
 }
 
 // Ends the dialogue as a user would: a key at the pause where the program has one; then the
 // whole output must be what the native program writes for this input through a pipe.
 async function endsAsNative(page, program, piped) {
-  if (pausing.has(program)) {
+  if (PAUSING.has(program)) {
     await outputEndsWith(page, PAUSE);
     await page.keyboard.press("Enter");
   }
@@ -274,7 +274,7 @@ describe("each program's whole dialogue, typed key by key, writes what the nativ
       const input = lines.map((line) => line + "\n").join("");
       const expected = withPause(program, nativeOutput(program, input));
       await dialogue(page, lines);
-      if (pausing.has(program)) {
+      if (PAUSING.has(program)) {
         await outputEndsWith(page, PAUSE);
         await page.keyboard.press("x");
       }
@@ -1021,11 +1021,31 @@ describe("choosing a program", () => {
           .getAttribute("aria-current"),
         "true",
       );
-      assert.equal(await page.locator("#programmi [aria-current]").count(), 1);
+      assert.equal(await page.locator("#programs [aria-current]").count(), 1);
       await dialogue(page, ["1", "4"]);
       await outputEndsWith(page, PAUSE);
       await page.close();
     });
+
+  test("the list offers the programs of programs.txt, in its order, each with its description", async () => {
+    const page = await open("somma_serie");
+    const items = await page.locator("#programs li").allTextContents();
+    assert.deepEqual(
+      items,
+      PROGRAMS.map(
+        ({ name, description }) =>
+          `${name}: ${description[0].toLowerCase()}${description.slice(1)}`,
+      ),
+    );
+    for (const { name } of PROGRAMS)
+      assert.equal(
+        await page
+          .getByRole("link", { name, exact: true })
+          .getAttribute("href"),
+        `#${name}`,
+      );
+    await page.close();
+  });
 
   test("the address is the program: a changed hash switches, Back and Forward move between the programs chosen", async () => {
     const page = await open("somma_serie");
@@ -1056,11 +1076,11 @@ describe("choosing a program", () => {
     assert.match(await status(page), /^ricerca_zero è in esecuzione/);
     // The source beside it is the program's, byte for byte.
     await page.waitForFunction(
-      (text) => document.querySelector("#sorgente code").textContent === text,
+      (text) => document.querySelector("#source code").textContent === text,
       readFileSync(join(site, "programmi", "ricerca_zero.cpp"), "utf8"),
     );
     assert.equal(
-      await page.locator("#nome-sorgente").textContent(),
+      await page.locator("#source-name").textContent(),
       "ricerca_zero/main.cpp",
     );
     await page.close();
@@ -1083,7 +1103,7 @@ describe("choosing a program", () => {
     const page = await context.newPage();
     await page.goto(`${base}#somma_tutto`);
     await page.waitForFunction(() =>
-      document.getElementById("stato").textContent.includes("somma_tutto"),
+      document.getElementById("status").textContent.includes("somma_tutto"),
     );
     assert.match(
       await status(page),
@@ -1121,14 +1141,14 @@ describe("choosing a program", () => {
     assert.equal(new URL(page.url()).hash, "#fino_a_zero");
     await page.evaluate(() => (location.hash = "#somma_tutto"));
     await page.waitForFunction(() =>
-      document.getElementById("stato").textContent.includes("somma_tutto"),
+      document.getElementById("status").textContent.includes("somma_tutto"),
     );
     assert.match(
       await status(page),
       /«somma_tutto» non è uno degli esercizi.*elenco/,
     );
     assert.ok(!(await running(page)));
-    assert.ok(await page.locator("#ricomincia").isDisabled());
+    assert.ok(await page.locator("#restart").isDisabled());
     assert.equal(await focused(page), "somma_serie");
     await page.keyboard.press("Enter");
     await outputEndsWith(page, SERIE);
@@ -1147,8 +1167,7 @@ describe("the page", () => {
     assert.equal(await output(page), SERIE);
     await page.getByRole("button", { name: "Ricomincia" }).click();
     await page.waitForFunction(
-      () =>
-        document.getElementById("console").dataset.stato === "in-esecuzione",
+      () => document.getElementById("console").dataset.state === "running",
     );
     await outputEndsWith(page, SERIE);
     await page.locator(".xterm-helper-textarea").focus();
@@ -1163,7 +1182,7 @@ describe("the page", () => {
     await ended(page);
     // The click and the paste in one turn: the line comes before the new run's first read.
     await page.evaluate(() => {
-      document.getElementById("ricomincia").click();
+      document.getElementById("restart").click();
       const data = new DataTransfer();
       data.setData("text/plain", "3\n");
       document
@@ -1216,8 +1235,8 @@ describe("the page", () => {
     await ended(page);
     await cursor.waitFor({ state: "detached" });
     assert.equal(
-      await page.locator("#console").getAttribute("data-stato"),
-      "terminato",
+      await page.locator("#console").getAttribute("data-state"),
+      "ended",
     );
     assert.match(await status(page), /è terminato.*«Ricomincia»/);
     await page.getByRole("button", { name: "Ricomincia" }).click();
@@ -1238,7 +1257,7 @@ describe("the page", () => {
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
-    assert.equal(await focused(), "ricomincia");
+    assert.equal(await focused(), "restart");
     await page.keyboard.press("Enter");
     await page.waitForFunction(
       () => document.activeElement.className === "xterm-helper-textarea",
@@ -1253,7 +1272,8 @@ describe("the page", () => {
     const page = await open("ricerca_zero");
     const heard = (text) =>
       page.waitForFunction(
-        (said) => document.getElementById("annunci").textContent.includes(said),
+        (said) =>
+          document.getElementById("announcements").textContent.includes(said),
         text,
       );
     assert.ok(
@@ -1268,7 +1288,7 @@ describe("the page", () => {
     await heard("Il valore 0 e' presente nella SUCCESSIONE in posizione: 1");
     await heard(PAUSE.trim());
     assert.equal(
-      await page.locator("#annunci").getAttribute("aria-live"),
+      await page.locator("#announcements").getAttribute("aria-live"),
       "polite",
     );
     await page.keyboard.press("Enter");
@@ -1313,7 +1333,7 @@ describe("the page", () => {
     assert.equal(await output(page), SIZE);
     await screenMatches(page, new RegExp(`^${SIZE.trimEnd()}$`));
     await page.waitForFunction(
-      (text) => document.querySelector("#sorgente code").textContent === text,
+      (text) => document.querySelector("#source code").textContent === text,
       readFileSync(join(site, "programmi", "ricerca_zero.cpp"), "utf8"),
     );
     await dialogue(page, ["1", "0"]);
@@ -1346,7 +1366,7 @@ describe("the page", () => {
       const cut = await page.evaluate(() =>
         [
           ...document.querySelectorAll(
-            "h1, p:not(.solo-lettore), li, a, button, label, #stato, #nome-sorgente",
+            "h1, p:not(.screen-reader-only), li, a, button, label, #status, #source-name",
           ),
         ]
           .filter((element) => element.scrollWidth > element.clientWidth + 1)
@@ -1361,7 +1381,7 @@ describe("the page", () => {
   test("on a touch screen: Invio, Fine input and Interrompi, the help says so, and the keyboard stays", async () => {
     const touch = await newContext(PHONE);
     const page = await open("fino_a_zero", { within: touch });
-    const help = page.locator("#aiuto-console");
+    const help = page.locator("#console-help");
     assert.match(await help.innerText(), /«Invio» manda la riga/);
     assert.doesNotMatch(await help.innerText(), /Ctrl-D/);
     await type(page, "5");
@@ -1430,11 +1450,11 @@ describe("the page", () => {
       }, remove);
       await page.goto(url ? url() : `${base}#somma_serie`);
       await page.waitForFunction(
-        () => document.documentElement.dataset.pagina === "problema",
+        () => document.documentElement.dataset.page === "problem",
       );
       assert.match(await status(page), message);
-      assert.equal(await page.locator("#stato").getAttribute("role"), "alert");
-      assert.ok(await page.locator("#ricomincia").isDisabled());
+      assert.equal(await page.locator("#status").getAttribute("role"), "alert");
+      assert.ok(await page.locator("#restart").isDisabled());
       await page.close();
     });
   }
@@ -1448,7 +1468,7 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     const page = await open("ricerca_zero");
     const announced = (text) =>
       page.waitForFunction(
-        (said) => document.getElementById("annunci").textContent === said,
+        (said) => document.getElementById("announcements").textContent === said,
         text,
       );
     await announced(SIZE.trim());
@@ -1466,10 +1486,13 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     await page.getByRole("link", { name: "fino_a_zero" }).click();
     await page.waitForFunction(
       (prompt) =>
-        document.getElementById("annunci").textContent.endsWith(prompt),
+        document.getElementById("announcements").textContent.endsWith(prompt),
       NEXT.trim(),
     );
-    assert.equal(await page.locator("#annunci").textContent(), NEXT.trim());
+    assert.equal(
+      await page.locator("#announcements").textContent(),
+      NEXT.trim(),
+    );
     await page.close();
   });
 
@@ -1480,10 +1503,11 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     const values = Array.from({ length: 60 }, (_, i) => `${i + 1}`);
     await paste(page, ["60", ...values].join("\n") + "\n");
     await page.waitForFunction(
-      (pause) => document.getElementById("annunci").textContent.endsWith(pause),
+      (pause) =>
+        document.getElementById("announcements").textContent.endsWith(pause),
       PAUSE.trim(),
     );
-    const heard = await page.locator("#annunci").textContent();
+    const heard = await page.locator("#announcements").textContent();
     assert.ok(heard.length <= 2000, `${heard.length} characters`);
     assert.match(heard, /La SOMMA dei valori della SUCCESSIONE e': 1830\n/);
     await page.keyboard.press("Enter");
@@ -1498,7 +1522,7 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     // Every text the page's own announcements take from here on.
     await page.evaluate(() => {
       globalThis.announcedSince = [];
-      const region = document.getElementById("annunci");
+      const region = document.getElementById("announcements");
       new MutationObserver(() =>
         globalThis.announcedSince.push(region.textContent),
       ).observe(region, {
@@ -1515,7 +1539,8 @@ describe("the console for a screen reader, a touch screen and the eye", () => {
     await page.locator(".xterm-helper-textarea").focus();
     await type(page, "0\n");
     await page.waitForFunction(
-      (pause) => document.getElementById("annunci").textContent.endsWith(pause),
+      (pause) =>
+        document.getElementById("announcements").textContent.endsWith(pause),
       PAUSE.trim(),
     );
     const announced = await page.evaluate(() => globalThis.announcedSince);
@@ -1668,7 +1693,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
   const statusSays = (page, pattern) =>
     page.waitForFunction(
       (source) =>
-        new RegExp(source).test(document.getElementById("stato").textContent),
+        new RegExp(source).test(document.getElementById("status").textContent),
       pattern.source,
     );
 
@@ -1687,13 +1712,13 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       try {
         const page = await visit("somma_serie");
         await page.waitForFunction(
-          () => document.documentElement.dataset.pagina === "problema",
+          () => document.documentElement.dataset.page === "problem",
         );
         assert.match(await status(page), /page\.js.*JavaScript/);
-        assert.ok(await page.locator("#ricomincia").isDisabled());
+        assert.ok(await page.locator("#restart").isDisabled());
         assert.equal(
-          await page.locator("#console").getAttribute("data-stato"),
-          "errore",
+          await page.locator("#console").getAttribute("data-state"),
+          "error",
         );
         await page.close();
       } finally {
@@ -1730,6 +1755,15 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         /Non è stato possibile caricare il programma somma_serie \(programmi\/somma_serie\.wasm: la rete o il file non vanno\)/,
     },
   ];
+  // The host mended: Ricomincia fetches somma_serie again, which runs as the native one does.
+  async function mendedAndRetried(page) {
+    host.faults.clear();
+    await page.getByRole("button", { name: "Ricomincia" }).click();
+    await outputEndsWith(page, SERIE);
+    await type(page, "3\n");
+    await ended(page);
+    assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+  }
   for (const { name, path, fault, message } of starts) {
     test(`${name}: the page says so and Ricomincia retries`, async () => {
       host.faults.set(path, fault);
@@ -1737,16 +1771,11 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       await statusSays(page, message);
       assert.match(await status(page), /«Ricomincia» per riprovare/);
       assert.equal(
-        await page.locator("#console").getAttribute("data-stato"),
-        "errore",
+        await page.locator("#console").getAttribute("data-state"),
+        "error",
       );
-      assert.ok(await page.locator("#ricomincia").isEnabled());
-      host.faults.clear();
-      await page.getByRole("button", { name: "Ricomincia" }).click();
-      await outputEndsWith(page, SERIE);
-      await type(page, "3\n");
-      await ended(page);
-      assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+      assert.ok(await page.locator("#restart").isEnabled());
+      await mendedAndRetried(page);
       await page.close();
     });
   }
@@ -1797,10 +1826,10 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
           "somma_serie si è fermato per un errore inatteso. Premere «Ricomincia» per avviarlo di nuovo.",
         );
         assert.equal(
-          await page.locator("#console").getAttribute("data-stato"),
-          "errore",
+          await page.locator("#console").getAttribute("data-state"),
+          "error",
         );
-        assert.ok(await page.locator("#ricomincia").isEnabled());
+        assert.ok(await page.locator("#restart").isEnabled());
         await screenMatches(page, shown);
         await page.close();
       } finally {
@@ -1816,12 +1845,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     try {
       const page = await visit("somma_serie");
       await statusSays(page, /errore inatteso/);
-      host.faults.clear();
-      await page.getByRole("button", { name: "Ricomincia" }).click();
-      await outputEndsWith(page, SERIE);
-      await type(page, "3\n");
-      await ended(page);
-      assert.equal(await output(page), nativeOutput("somma_serie", "3\n"));
+      await mendedAndRetried(page);
       await page.close();
     } finally {
       host.faults.clear();
@@ -1847,9 +1871,9 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     host.faults.set("/programmi/somma_serie.cpp", { delay: 1500 });
     try {
       const page = await visit("fino_a_zero");
-      const pane = page.locator("#sorgente code");
+      const pane = page.locator("#source code");
       await page.waitForFunction(() =>
-        document.querySelector("#sorgente code").textContent.includes("404"),
+        document.querySelector("#source code").textContent.includes("404"),
       );
       assert.match(
         await pane.textContent(),
@@ -1862,7 +1886,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       // While it comes, the pane says so under its name.
       await page.waitForFunction(
         () =>
-          document.getElementById("nome-sorgente").textContent ===
+          document.getElementById("source-name").textContent ===
           "somma_serie/main.cpp",
       );
       assert.equal(await pane.textContent(), "Caricamento del sorgente…");
@@ -1872,7 +1896,7 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
         "utf8",
       );
       await page.waitForFunction(
-        (text) => document.querySelector("#sorgente code").textContent === text,
+        (text) => document.querySelector("#source code").textContent === text,
         source,
       );
       // somma_serie's source arrives after ricerca_zero's, and is not shown.
@@ -1892,10 +1916,10 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
     );
     await page.goto(`${host.url}#somma_cicli`);
     await page.waitForFunction(() =>
-      document.querySelector("#sorgente code").textContent.includes("rete"),
+      document.querySelector("#source code").textContent.includes("rete"),
     );
     assert.equal(
-      await page.locator("#sorgente code").textContent(),
+      await page.locator("#source code").textContent(),
       "Il sorgente di somma_cicli non è arrivato: la rete non ha risposto.",
     );
     await ended(page);
@@ -1945,8 +1969,8 @@ describe("a host that misbehaves: each failure is said, in Italian, and a retry 
       const page = await visit("somma_serie");
       await page.waitForFunction(
         () =>
-          document.getElementById("console").dataset.stato ===
-            "in-esecuzione" && globalThis.testRecord.output === "",
+          document.getElementById("console").dataset.state === "running" &&
+          globalThis.testRecord.output === "",
       );
       // The terminal is there before the program: it takes keys while the program comes.
       await page.locator(".xterm-helper-textarea").waitFor({ timeout: 1000 });

@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
 
 // What the tests read of the page that the page does not show: the running program's output,
 // byte for byte from its start, in globalThis.testRecord.output, taken from its thread's messages.

@@ -18,7 +18,7 @@ const TYPES = {
 // faults: a Map from a path ("/page.js") to {status, type, delay, body}. With compress, files go
 // gzipped to a browser that takes it, as most hosts send them.
 export async function startServer(root, { compress = false } = {}) {
-  const folder = resolve(root); // a folder given as build/web/../web/site is served all the same
+  const folder = resolve(root); // a folder given as build/web/../build/web/site is served all the same
   const faults = new Map();
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);

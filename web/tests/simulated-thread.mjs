@@ -1,5 +1,5 @@
 // A traced program's thread for the step view's model under Node: realRun() runs the real traced
-// program (NAME.passi.wasm) once on a list of answers and logs, in order, each step it shows, each
+// program (NAME.traced.wasm) once on a list of answers and logs, in order, each step it shows, each
 // write, each read and the pause's key wait; a SimulatedThread replays that log to the model as
 // the page's thread would, letting the program go on, count a loop's passes unshown or stop
 // counting as the model's effects say.
@@ -10,7 +10,7 @@ import { countLoop, readRecord, setReportEvery } from "../stepview/record.mjs";
 
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
-// The standard streams are a terminal, as the page's runtime says (site/runtime.mjs), so that
+// The standard streams are a terminal, as the page's runtime says (runtime/runtime.mjs), so that
 // the programs wait for the pause's key as they do in the page.
 const FILETYPE_CHARACTER_DEVICE = 2;
 const TERMINAL_RIGHTS = (1n << 1n) | (1n << 6n) | (1n << 27n);
@@ -31,7 +31,7 @@ export function realRun(
 ) {
   const folder = join(site, "programmi");
   const table = JSON.parse(
-    readFileSync(join(folder, `${program}.passi.json`), "utf8"),
+    readFileSync(join(folder, `${program}.steps.json`), "utf8"),
   );
   const log = [];
   const output = [];
@@ -102,7 +102,9 @@ export function realRun(
     },
   };
   instance = new WebAssembly.Instance(
-    new WebAssembly.Module(readFileSync(join(folder, `${program}.passi.wasm`))),
+    new WebAssembly.Module(
+      readFileSync(join(folder, `${program}.traced.wasm`)),
+    ),
     {
       wasi_snapshot_preview1: imports,
       terminal: {
@@ -111,7 +113,7 @@ export function realRun(
           push({ kind: "key" });
         },
       },
-      passi: {
+      trace: {
         step(address) {
           const { step, passes, values } = readRecord(memory(), address, table);
           const place = table.steps[step];

@@ -53,7 +53,7 @@ function waitForStep(target, n) {
   return target.waitForFunction(
     (wanted) =>
       document
-        .querySelector("#vista-passi .posizione")
+        .querySelector("#step-view .position")
         ?.textContent.startsWith(`passo ${wanted},`),
     n,
   );
@@ -64,7 +64,7 @@ async function waitForView(target) {
   await waitForStep(target, 1);
   await target.waitForSelector("#console textarea");
   await target.waitForFunction(() =>
-    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    document.activeElement?.matches("#step-view [data-action=step]"),
   );
 }
 
@@ -79,7 +79,7 @@ async function stepThrough(target, keyboard) {
   await keyboard.type("3");
   await keyboard.press("Enter");
   await target.waitForFunction(() =>
-    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    document.activeElement?.matches("#step-view [data-action=step]"),
   );
   await waitForStep(target, 3);
   for (let n = 4; n < 4 + STEPS; n++) {
@@ -135,7 +135,7 @@ function partsSeen() {
       (box.left + box.right) / 2,
       (box.top + box.bottom) / 2,
     );
-    if (element.matches(".codice *, .traccia *") && !element.contains(hit))
+    if (element.matches(".code-pane *, .trace *") && !element.contains(hit))
       return false;
     return clips.every(
       (clip) =>
@@ -147,23 +147,23 @@ function partsSeen() {
   }
   // A row of code's first line on the screen (a long one wraps): its number's glyphs.
   function firstLineOf(row) {
-    const number = row?.querySelector(".numero");
+    const number = row?.querySelector(".number");
     if (!number) return null;
     const range = document.createRange();
     range.selectNodeContents(number);
     return [number, range];
   }
   const lastLit = [
-    ...document.querySelectorAll("#vista-passi .codice .riga.corrente"),
+    ...document.querySelectorAll("#step-view .code-pane .line.current"),
   ].at(-1);
   const rows = [...document.querySelectorAll("#console .xterm-rows > div")];
   const lastLine = rows.filter((row) => row.textContent.trim()).at(-1);
   const parts = {
-    toolbar: [document.querySelector("#vista-passi .comandi-passi")],
-    lit: [...document.querySelectorAll("#vista-passi .codice mark")],
+    toolbar: [document.querySelector("#step-view .step-controls")],
+    lit: [...document.querySelectorAll("#step-view .code-pane mark")],
     nextLine: [firstLineOf(lastLit?.nextElementSibling)],
-    variables: [document.querySelector("#vista-passi table.variabili")],
-    traceRow: [document.querySelector("#vista-passi .traccia tr.corrente")],
+    variables: [document.querySelector("#step-view table.variables")],
+    traceRow: [document.querySelector("#step-view .trace tr.current")],
     terminal: [lastLine],
   };
   return Object.fromEntries(
@@ -205,7 +205,7 @@ describe("the step view's layout", () => {
       const where = await page.evaluate(partsSeen);
       const codeTop = () =>
         page.$eval(
-          "#vista-passi .codice",
+          "#step-view .code-pane",
           (code) => code.getBoundingClientRect().top,
         );
       const codeAtStep15 = await codeTop();
@@ -263,9 +263,9 @@ describe("the step view's layout", () => {
         // The source and the tables as large as the terminal's text (within a tenth).
         const sizes = await page.$$eval(
           [
-            "#vista-passi .codice pre",
-            "#vista-passi .variabili td",
-            "#vista-passi .traccia td",
+            "#step-view .code-pane pre",
+            "#step-view .variables td",
+            "#step-view .trace td",
           ].join(","),
           (cells) =>
             cells.map((cell) => parseFloat(getComputedStyle(cell).fontSize)),
@@ -283,13 +283,13 @@ describe("the step view's layout", () => {
 
   // The screen of an earlier step, which the view puts after #console while the learner looks
   // back: in the terminal's box exactly, over it, in its font and colours.
-  test("an earlier step's screen (pre.console-passata) takes the terminal's place, box, font and colours", async () => {
+  test("an earlier step's screen (pre.past-console) takes the terminal's place, box, font and colours", async () => {
     for (const screen of [SCREENS[0], SCREENS.at(-1)]) {
       const { page } = await openStepping(screen);
       const placed = await page.evaluate(() => {
         const console = document.getElementById("console");
         const earlier = document.createElement("pre");
-        earlier.className = "console-passata";
+        earlier.className = "past-console";
         earlier.textContent = "Inserisci la dimensione della serie: 3\n";
         console.after(earlier);
         // On the phone the terminal is under the variables: brought on the screen to be looked at.
@@ -344,15 +344,15 @@ describe("the step view's layout", () => {
       );
     await written();
     const ordinary = await page.evaluate(terminalDrawn);
-    await page.click("#passo-per-passo");
+    await page.click("#step-by-step");
     await waitForView(page);
     await page.keyboard.press("f"); // to the question, which the terminal shows
     await written();
     const stepping = await page.evaluate(terminalDrawn);
     assert.equal(Math.round(stepping.columns), TERMINAL_COLUMNS);
-    await page.click("#passo-per-passo");
+    await page.click("#step-by-step");
     await page.waitForFunction(
-      () => !document.body.classList.contains("passi-aperto"),
+      () => !document.body.classList.contains("step-view-open"),
     );
     await page.waitForFunction(
       (font) =>
@@ -426,26 +426,26 @@ describe("the step view's layout", () => {
         );
       }, parts);
     const stepping = {
-      page: "#stato",
-      link: "#programmi a:not([aria-current])",
-      code: "#vista-passi .codice .riga:not(.corrente) .testo",
-      keyword: "#vista-passi .codice .riga:not(.corrente) .hljs-keyword",
-      string: "#vista-passi .codice .riga:not(.corrente) .hljs-string",
-      number: "#vista-passi .codice .riga:not(.corrente) .hljs-number",
-      comment: "#vista-passi .codice .riga:not(.corrente) .hljs-comment",
-      meta: "#vista-passi .codice .riga:not(.corrente) .hljs-meta",
-      lineNumber: "#vista-passi .codice .riga:not(.corrente) .numero",
-      litLine: "#vista-passi .codice .riga.corrente .testo",
-      litRange: "#vista-passi .codice mark",
-      litNumber: "#vista-passi .codice .riga.corrente .numero",
-      variable: "#vista-passi .variabili td.valore",
-      traceRow: "#vista-passi .traccia tr.corrente td",
-      trace: "#vista-passi .traccia tr:not(.corrente) td",
+      page: "#status",
+      link: "#programs a:not([aria-current])",
+      code: "#step-view .code-pane .line:not(.current) .text",
+      keyword: "#step-view .code-pane .line:not(.current) .hljs-keyword",
+      string: "#step-view .code-pane .line:not(.current) .hljs-string",
+      number: "#step-view .code-pane .line:not(.current) .hljs-number",
+      comment: "#step-view .code-pane .line:not(.current) .hljs-comment",
+      meta: "#step-view .code-pane .line:not(.current) .hljs-meta",
+      lineNumber: "#step-view .code-pane .line:not(.current) .number",
+      litLine: "#step-view .code-pane .line.current .text",
+      litRange: "#step-view .code-pane mark",
+      litNumber: "#step-view .code-pane .line.current .number",
+      variable: "#step-view .variables td.value",
+      traceRow: "#step-view .trace tr.current td",
+      trace: "#step-view .trace tr:not(.current) td",
     };
     // At step 2 size has just been declared, and the range (the question) has tokens in it.
     const second = {
-      litToken: "#vista-passi .codice mark [class^=hljs]",
-      changed: "#vista-passi .variabili .cambiata .valore",
+      litToken: "#step-view .code-pane mark [class^=hljs]",
+      changed: "#step-view .variables .changed .value",
     };
     const themes = {};
     for (const colorScheme of ["light", "dark"]) {
@@ -511,16 +511,15 @@ describe("the step view's layout", () => {
   test("the text size control, by the keyboard, makes the source larger and smaller, and is remembered on reload", async () => {
     const { page } = await openStepping({ width: 1366, height: 768 });
     const sourceSize = () =>
-      page.$eval("#vista-passi .codice pre", (pre) =>
+      page.$eval("#step-view .code-pane pre", (pre) =>
         parseFloat(getComputedStyle(pre).fontSize),
       );
-    const shown = () =>
-      page.textContent("#vista-passi .dimensione-testo output");
+    const shown = () => page.textContent("#step-view .text-size output");
     try {
       const first = await sourceSize();
       assert.equal(await shown(), "100%");
       await page.focus(
-        "#vista-passi .dimensione-testo button[aria-label='Testo più grande']",
+        "#step-view .text-size button[aria-label='Testo più grande']",
       );
       await page.keyboard.press("Enter");
       await page.keyboard.press("Space");
@@ -536,7 +535,7 @@ describe("the step view's layout", () => {
       assert.equal(await shown(), "130%");
       // Down past the first size, to the smallest, and no further.
       await page.focus(
-        "#vista-passi .dimensione-testo button[aria-label='Testo più piccolo']",
+        "#step-view .text-size button[aria-label='Testo più piccolo']",
       );
       for (let press = 0; press < 10; press++)
         await page.keyboard.press("Enter");
@@ -548,7 +547,7 @@ describe("the step view's layout", () => {
       assert.equal(await shown(), "80%");
       assert.equal(
         await page.getAttribute(
-          "#vista-passi .dimensione-testo button[aria-label='Testo più piccolo']",
+          "#step-view .text-size button[aria-label='Testo più piccolo']",
           "aria-disabled",
         ),
         "true",
@@ -574,12 +573,12 @@ describe("the step view's layout", () => {
     await page.goto(`${served.base}?passi#somma_serie`);
     await waitForView(page);
     const size = () =>
-      page.$eval("#vista-passi .codice pre", (pre) =>
+      page.$eval("#step-view .code-pane pre", (pre) =>
         parseFloat(getComputedStyle(pre).fontSize),
       );
     const first = await size();
     await page.click(
-      "#vista-passi .dimensione-testo button[aria-label='Testo più grande']",
+      "#step-view .text-size button[aria-label='Testo più grande']",
     );
     assert.ok((await size()) > first);
     assert.deepEqual(errors, []);
@@ -600,7 +599,7 @@ describe("the step view's layout", () => {
       await page.setViewportSize({ width: 1366, height: 768 });
       await page.goto(`${served.base}?passi#somma_serie`);
       await waitForView(page);
-      const lit = await page.textContent("#vista-passi .codice mark");
+      const lit = await page.textContent("#step-view .code-pane mark");
       assert.match(lit, /int32_t/, "step 1 lights the declaration of size");
       const picture = async (clip, css) => {
         const style = css && (await page.addStyleTag({ content: css }));
@@ -611,20 +610,20 @@ describe("the step view's layout", () => {
       const hidden = [];
       for (const size of sizes) {
         const font = await page.addStyleTag({
-          content: `#vista-passi .codice pre { font-size: ${size}px !important; }`,
+          content: `#step-view .code-pane pre { font-size: ${size}px !important; }`,
         });
-        const clip = await page.$eval("#vista-passi .codice mark", (mark) => {
+        const clip = await page.$eval("#step-view .code-pane mark", (mark) => {
           const { x, y, width, height } = mark.getBoundingClientRect();
           return { x: x - 3, y: y - 4, width: width + 6, height: height + 8 };
         });
         const asDrawn = await picture(clip, null);
         const marksAlone = await picture(
           clip,
-          "#vista-passi .codice pre, #vista-passi .codice pre * { color: transparent !important; }",
+          "#step-view .code-pane pre, #step-view .code-pane pre * { color: transparent !important; }",
         );
         const glyphsAlone = await picture(
           clip,
-          `#vista-passi .codice pre, #vista-passi .codice pre * { background: #fff !important;
+          `#step-view .code-pane pre, #step-view .code-pane pre * { background: #fff !important;
              outline: none !important; box-shadow: none !important;
              border-color: transparent !important; }`,
         );

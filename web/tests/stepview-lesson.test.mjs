@@ -22,21 +22,21 @@ import {
 const served = servedForTests();
 const openStepView = (program) => openView(served, program);
 
-const status = (page) => page.textContent("#stato");
+const status = (page) => page.textContent("#status");
 const focused = (page) =>
   page.evaluate(() => {
     const focus = document.activeElement;
     return {
-      inView: Boolean(focus?.closest("#vista-passi")),
+      inView: Boolean(focus?.closest("#step-view")),
       disabled: Boolean(focus?.disabled),
-      action: focus?.dataset.azione ?? focus?.tagName,
+      action: focus?.dataset.action ?? focus?.tagName,
     };
   });
 
 // The rows of the trace table of the loop at `line`: each row's cells' texts.
 const traceRows = (page, line) =>
   page.$$eval(
-    "#vista-passi .traccia table",
+    "#step-view .trace table",
     (tables, wanted) => {
       const table = tables.find((t) =>
         t.caption.textContent.includes(`di riga ${wanted} `),
@@ -52,13 +52,13 @@ const traceRows = (page, line) =>
 // The marked row and the variables on screen, with the lit text.
 const onScreen = (page) =>
   page.evaluate(() => {
-    const row = document.querySelector("#vista-passi .traccia tr.corrente");
+    const row = document.querySelector("#step-view .trace tr.current");
     const table = row?.closest("table");
     const names = table
       ? [...table.tHead.rows[0].cells].map((cell) => cell.textContent)
       : [];
     return {
-      lit: [...document.querySelectorAll("#vista-passi .codice mark")]
+      lit: [...document.querySelectorAll("#step-view .code-pane mark")]
         .map((mark) => mark.textContent)
         .join("\n"),
       marked: row
@@ -70,10 +70,10 @@ const onScreen = (page) =>
           )
         : null,
       variables: Object.fromEntries(
-        [...document.querySelectorAll("#vista-passi .variabili tbody tr")].map(
+        [...document.querySelectorAll("#step-view .variables tbody tr")].map(
           (tr) => [
             tr.querySelector("th").textContent,
-            tr.querySelector(".valore").firstChild.textContent,
+            tr.querySelector(".value").firstChild.textContent,
           ],
         ),
       ),
@@ -86,12 +86,12 @@ describe("the step view through a lesson", () => {
     await page.keyboard.press("f");
     await waitForEnd(page);
     await page.waitForFunction(
-      () => document.querySelector("#vista-passi [data-azione=fine]").disabled,
+      () => document.querySelector("#step-view [data-action=toEnd]").disabled,
     );
     const end = await stepNumber(page);
     const focus = await focused(page);
     assert.ok(focus.inView && !focus.disabled, JSON.stringify(focus));
-    assert.ok(await page.isDisabled("#vista-passi [data-azione=pausa]"));
+    assert.ok(await page.isDisabled("#step-view [data-action=pause]"));
     assert.match(await status(page), /terminato/);
     await page.keyboard.press("i");
     await waitForPosition(page, end - 1);
@@ -106,7 +106,7 @@ describe("the step view through a lesson", () => {
     await page.keyboard.type(String(end + 50));
     await page.keyboard.press("Enter");
     await page.waitForFunction(() =>
-      document.getElementById("stato").textContent.includes("non c'è"),
+      document.getElementById("status").textContent.includes("non c'è"),
     );
     assert.equal(
       await status(page),
@@ -126,7 +126,7 @@ describe("the step view through a lesson", () => {
     for (const line of [19, 27, 37]) {
       const rows = await traceRows(page, line);
       const passes = rows.filter((row) => !row.classes);
-      const counted = rows.filter((row) => row.classes === "contati");
+      const counted = rows.filter((row) => row.classes === "counted");
       assert.equal(
         counted.length,
         1,
@@ -172,12 +172,10 @@ describe("the step view through a lesson", () => {
       assert.equal(await answer(page, String(n)), "view", `answer ${n}`);
       await page.waitForFunction(
         (wanted) =>
-          [
-            ...document.querySelectorAll("#vista-passi .variabili tbody tr"),
-          ].some(
+          [...document.querySelectorAll("#step-view .variables tbody tr")].some(
             (tr) =>
               tr.querySelector("th").textContent === "value" &&
-              tr.querySelector(".valore").firstChild.textContent === wanted,
+              tr.querySelector(".value").firstChild.textContent === wanted,
           ),
         String(n),
       );
@@ -196,12 +194,12 @@ describe("the step view through a lesson", () => {
     const page = await served.context.newPage();
     await page.goto(`${served.base}?passi#somma_serie`);
     await page.waitForFunction(() =>
-      document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+      document.activeElement?.matches("#step-view [data-action=step]"),
     );
     await page.keyboard.press("f");
     await page.waitForFunction(() =>
       document
-        .getElementById("stato")
+        .getElementById("status")
         .textContent.includes("aspetta un valore"),
     );
     await page.waitForFunction(() =>
@@ -219,7 +217,7 @@ describe("the step view through a lesson", () => {
     await waitForPosition(page, 1);
     assert.doesNotMatch(await status(page), /da solo|fino alla prossima/);
     assert.match(await status(page), /^Passo 1 di \d+ visti/);
-    assert.ok(await page.isDisabled("#vista-passi [data-azione=pausa]"));
+    assert.ok(await page.isDisabled("#step-view [data-action=pause]"));
     await page.close();
   });
 
@@ -234,10 +232,10 @@ describe("the step view through a lesson", () => {
       await page.keyboard.press("p");
       await waitForPosition(page, before + 1);
     }
-    const boxes = "#vista-passi .traccia .da-prevedere input";
+    const boxes = "#step-view .trace .to-predict input";
     await page.waitForSelector(boxes);
     assert.ok((await focused(page)).inView);
-    assert.equal((await focused(page)).action, "passo", "the focus left Passo");
+    assert.equal((await focused(page)).action, "step", "the focus left Passo");
     assert.deepEqual(
       await page.$$eval(boxes, (inputs) => inputs.map((input) => input.value)),
       ["", "", "", ""],
@@ -254,18 +252,18 @@ describe("the step view through a lesson", () => {
     await inputs.first().press("Enter");
     // The row comes; the test's verdict once the next step tells it held.
     await page.waitForFunction(() =>
-      document.querySelector("#vista-passi .traccia tr.corrente"),
+      document.querySelector("#step-view .trace tr.current"),
     );
-    await page.focus("#vista-passi [data-azione=passo]");
+    await page.focus("#step-view [data-action=step]");
     await page.keyboard.press("p");
     await page.waitForFunction(
       () =>
-        document.querySelectorAll("#vista-passi .traccia tbody .giusto")
-          .length === 4,
+        document.querySelectorAll("#step-view .trace tbody .right").length ===
+        4,
     );
     assert.equal(
       await page.$$eval(
-        "#vista-passi .traccia tbody .sbagliato",
+        "#step-view .trace tbody .wrong",
         (cells) => cells.length,
       ),
       0,
@@ -278,10 +276,7 @@ describe("the step view through a lesson", () => {
       if (before > 60) break;
     }
     const rows = await traceRows(page, 19);
-    assert.equal(
-      rows.filter((row) => row.classes === "da-prevedere").length,
-      0,
-    );
+    assert.equal(rows.filter((row) => row.classes === "to-predict").length, 0);
     assert.equal(rows.at(-1).cells.at(-1), "falso");
     assert.deepEqual(errors, []);
     await page.close();
@@ -302,7 +297,7 @@ describe("the step view through a lesson", () => {
       () =>
         Number(
           /passo (\d+)/.exec(
-            document.querySelector("#vista-passi .posizione").textContent,
+            document.querySelector("#step-view .position").textContent,
           )?.[1],
         ) >= 400,
       null,
@@ -312,10 +307,10 @@ describe("the step view through a lesson", () => {
       const rows = await traceRows(page, 19);
       return {
         passes: rows
-          .filter((row) => /^(corrente)?$/.test(row.classes))
+          .filter((row) => /^(current)?$/.test(row.classes))
           .map((row) => Number(row.cells[0])),
         left: rows
-          .filter((row) => row.classes === "fuori-finestra")
+          .filter((row) => row.classes === "outside-window")
           .map((row) => row.cells[0]),
       };
     };
@@ -346,7 +341,7 @@ describe("the step view through a lesson", () => {
     assert.equal(await answer(page, "4"), "view");
     await page.keyboard.press("f");
     await waitForEnd(page);
-    const past = "pre.console-passata";
+    const past = "pre.past-console";
     assert.ok(await page.isHidden(past));
     await page.keyboard.press("Home");
     await waitForPosition(page, 1);
@@ -361,7 +356,7 @@ describe("the step view through a lesson", () => {
     assert.match(text, /Inserisci la dimensione della serie: 4\n/);
     assert.doesNotMatch(text, /CICLO/);
     // From the number box, Tab back to the controls, where End is the view's.
-    await page.focus("#vista-passi [data-azione=indietro]");
+    await page.focus("#step-view [data-action=back]");
     await page.keyboard.press("End");
     await page.waitForFunction(
       (selector) => document.querySelector(selector).hidden,
@@ -378,7 +373,7 @@ describe("the step view through a lesson", () => {
     const page = await served.context.newPage();
     await page.goto(`${served.base}#ricerca_zero`);
     await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
-    await page.click("#passo-per-passo");
+    await page.click("#step-by-step");
     await waitForPosition(page, 1);
     assert.equal(new URL(page.url()).search, "?passi");
     await page.keyboard.press("f");
@@ -392,15 +387,15 @@ describe("the step view through a lesson", () => {
     }
     const step = await stepNumber(page);
     const values = await shownValues(page);
-    await page.click("#vista-passi [data-azione=collegamento]");
+    await page.click("#step-view [data-action=link]");
     await page.waitForFunction(() =>
       document
-        .getElementById("stato")
+        .getElementById("status")
         .textContent.startsWith("Collegamento copiato"),
     );
     const address = await page.evaluate(() => navigator.clipboard.readText());
     // Closed, the view's mark leaves the address.
-    await page.click("#passo-per-passo");
+    await page.click("#step-by-step");
     await page.waitForFunction(() => location.search === "");
     await page.close();
 

@@ -8,6 +8,8 @@ import { join } from "node:path";
 import { serveSite } from "./serve.mjs";
 import { tracedSteps } from "./traced.mjs";
 import { readTable } from "../stepview/step-table.mjs";
+import { PAUSING } from "../programs.mjs";
+export { PAUSING };
 
 export const site = process.env.WEB_SITE_DIR;
 export const native = process.env.NATIVE_PROGRAMS_DIR;
@@ -15,15 +17,10 @@ if (!site || !native)
   throw new Error("WEB_SITE_DIR and NATIVE_PROGRAMS_DIR must be set");
 export const DEADLINE = 10_000;
 export const PAUSE = "Premere un tasto per continuare . . . ";
-export const pausing = new Set([
-  "somma_successione",
-  "ricerca_zero",
-  "fino_a_zero",
-]);
 
 export function table(program) {
   return readTable(
-    readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
+    readFileSync(join(site, "programmi", `${program}.steps.json`), "utf8"),
   );
 }
 
@@ -36,7 +33,7 @@ export function nativeOutput(program, input) {
   const result = spawnSync(join(native, program), { input, timeout: DEADLINE });
   assert.equal(result.status, 0);
   const output = result.stdout.toString("latin1");
-  return pausing.has(program) ? output + PAUSE + "\n" : output;
+  return PAUSING.has(program) ? output + PAUSE + "\n" : output;
 }
 
 // The page at a program, in the step view, its first step shown, the focus on Passo.
@@ -47,22 +44,22 @@ export async function openStepView(served, program) {
   await page.goto(`${served.base}#${program}`);
   await page.waitForFunction(() => globalThis.testRecord?.output.length > 0);
   // By the keyboard: Tab from the terminal to the button, and Enter.
-  await page.focus("#passo-per-passo");
+  await page.focus("#step-by-step");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() =>
-    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    document.activeElement?.matches("#step-view [data-action=step]"),
   );
   await waitForPosition(page, 1);
   return { page, errors };
 }
 
-export const position = (page) => page.textContent("#vista-passi .posizione");
+export const position = (page) => page.textContent("#step-view .position");
 
 // What the page shows, for a failure's message.
 export async function state(page) {
   return page.evaluate(() => ({
-    position: document.querySelector("#vista-passi .posizione")?.textContent,
-    status: document.getElementById("stato").textContent,
+    position: document.querySelector("#step-view .position")?.textContent,
+    status: document.getElementById("status").textContent,
     focus: document.activeElement?.outerHTML.slice(0, 60),
     output: globalThis.testRecord.output.slice(-80),
   }));
@@ -74,7 +71,7 @@ export async function waitForPosition(page, n) {
     await page.waitForFunction(
       (wanted) =>
         document
-          .querySelector("#vista-passi .posizione")
+          .querySelector("#step-view .position")
           ?.textContent.startsWith(`passo ${wanted},`),
       n,
     );
@@ -89,8 +86,7 @@ export async function waitForPosition(page, n) {
 export async function waitForEnd(page) {
   try {
     await page.waitForFunction(
-      () =>
-        document.getElementById("console").dataset.stato !== "in-esecuzione",
+      () => document.getElementById("console").dataset.state !== "running",
     );
   } catch (error) {
     throw new Error(
@@ -104,11 +100,11 @@ export async function waitForEnd(page) {
 
 // The variables as the view shows them: {name: value}.
 export function shownValues(page) {
-  return page.$$eval("#vista-passi .variabili tbody tr", (rows) =>
+  return page.$$eval("#step-view .variables tbody tr", (rows) =>
     Object.fromEntries(
       rows.map((row) => [
         row.querySelector("th").textContent,
-        row.querySelector(".valore").firstChild.textContent,
+        row.querySelector(".value").firstChild.textContent,
       ]),
     ),
   );
@@ -119,15 +115,14 @@ export function shownValues(page) {
 export async function settle(page, before) {
   const where = await page.waitForFunction((written) => {
     const focus = document.activeElement;
-    if (focus?.closest("#vista-passi")) return "view";
+    if (focus?.closest("#step-view")) return "view";
     if (
       focus?.closest("#console") &&
       globalThis.testRecord.output.length > written
     )
       return "console";
     return (
-      document.getElementById("console").dataset.stato !== "in-esecuzione" &&
-      "ended"
+      document.getElementById("console").dataset.state !== "running" && "ended"
     );
   }, before);
   return where.jsonValue();
@@ -149,7 +144,7 @@ export async function answer(page, line) {
 // and the time of each key the view took: globalThis.stepTimes, globalThis.keyTimes.
 export function watchSteps(page) {
   return page.evaluate(() => {
-    const shown = document.querySelector("#vista-passi .posizione");
+    const shown = document.querySelector("#step-view .position");
     const number = () => Number(/^passo (\d+),/.exec(shown.textContent)?.[1]);
     globalThis.stepTimes = [[number(), performance.now()]];
     globalThis.keyTimes = [];
@@ -171,7 +166,7 @@ export const stepNumber = (page) =>
   page.evaluate(() =>
     Number(
       /^passo (\d+),/.exec(
-        document.querySelector("#vista-passi .posizione").textContent,
+        document.querySelector("#step-view .position").textContent,
       )?.[1],
     ),
   );
@@ -183,7 +178,7 @@ export async function waitForStepPast(page, n) {
       (after) =>
         Number(
           /^passo (\d+),/.exec(
-            document.querySelector("#vista-passi .posizione").textContent,
+            document.querySelector("#step-view .position").textContent,
           )?.[1],
         ) > after,
       n,
@@ -216,7 +211,7 @@ export function waitFrames(page, since, milliseconds, frames = 10) {
 
 // The captions of the trace tables wider than their box, whose last columns are cut off.
 export const cutTables = (page) =>
-  page.$$eval("#vista-passi .traccia table", (tables) =>
+  page.$$eval("#step-view .trace table", (tables) =>
     tables
       .filter((table) => !table.hidden)
       .filter(
@@ -229,7 +224,7 @@ export const cutTables = (page) =>
 
 export const running = (page) =>
   page.evaluate(
-    () => document.getElementById("console").dataset.stato === "in-esecuzione",
+    () => document.getElementById("console").dataset.state === "running",
   );
 
 // The site served and a browser started before a file's tests, both ended after them: the

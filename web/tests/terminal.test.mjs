@@ -1,9 +1,9 @@
-// The line discipline (site/terminal.mjs) under Node, where the browser tests cannot reach it: the
+// The line discipline (terminal/terminal.mjs) under Node, where the browser tests cannot reach it: the
 // widths at which the line the page owns stands as drawn, which decides whether the terminal
 // opened at the console's width draws the question again.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { LineDiscipline } from "../site/terminal.mjs";
+import { LineDiscipline } from "../terminal/terminal.mjs";
 
 test("the owned line fits a row only with a cell for the cursor after it", () => {
   const QUESTION = "Inserisci la dimensione della serie: "; // 37 cells

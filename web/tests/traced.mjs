@@ -25,7 +25,7 @@ const MOST_STEPS = 200_000;
 // The traced program run on an input, with run-traced.mjs's options (a count, its reports and
 // stops): {steps, output}, output as the program wrote it (latin1).
 export function tracedRun(site, program, input, deadline, options = []) {
-  const folder = mkdtempSync(join(tmpdir(), "passi-steps-"));
+  const folder = mkdtempSync(join(tmpdir(), "stepview-steps-"));
   try {
     const file = join(folder, "steps");
     const result = spawnSync(
@@ -33,8 +33,8 @@ export function tracedRun(site, program, input, deadline, options = []) {
       [
         "--no-warnings",
         join(here, "../stepview/run-traced.mjs"),
-        join(site, "programmi", `${program}.passi.wasm`),
-        join(site, "programmi", `${program}.passi.json`),
+        join(site, "programmi", `${program}.traced.wasm`),
+        join(site, "programmi", `${program}.steps.json`),
         file,
         `--most-steps=${MOST_STEPS}`,
         ...options,

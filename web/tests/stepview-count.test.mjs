@@ -6,7 +6,7 @@
 // with the values the uncounted run shows there, and the rest of the run as it. The copies' text
 // (oneLine) and which loops get one are held to cases of their own.
 //
-// node --test web/tests/passi-count.test.mjs, with WEB_SITE_DIR (the site folder) and
+// node --test web/tests/stepview-count.test.mjs, with WEB_SITE_DIR (the site folder) and
 // GDB_PROGRAMS_DIR (the native programs, whose output is compared) set; CLANG, if set, is the
 // clang that instruments loops written for the test.
 import { describe, test } from "node:test";
@@ -62,7 +62,7 @@ const COUNTINGS = ["copy", "quiet"].flatMap((count) =>
 
 const table = (program) =>
   readTable(
-    readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
+    readFileSync(join(site, "programmi", `${program}.steps.json`), "utf8"),
   );
 
 // Holds the counted run's steps to the uncounted run's, as the protocol says they correspond.
@@ -175,7 +175,7 @@ int main()
 }
 `;
     test("a loop left only by its test has one; break, return or a static has none", () => {
-      const folder = mkdtempSync(join(tmpdir(), "passi-copies-"));
+      const folder = mkdtempSync(join(tmpdir(), "stepview-copies-"));
       try {
         const source = join(folder, "main.cpp");
         writeFileSync(source, LOOPS);

@@ -97,10 +97,10 @@ export function createConsole(elements, { onInterrupt }) {
     // screens), which sits in the console's section.
     const section = container.parentElement.style;
     section.setProperty(
-      "--console-carattere",
+      "--console-font-size",
       `${terminal.options.fontSize}px`,
     );
-    section.setProperty("--console-famiglia", terminal.options.fontFamily);
+    section.setProperty("--console-font-family", terminal.options.fontFamily);
   }
 
   // The size that fills the console; none while the console has no room to measure.
@@ -209,7 +209,7 @@ export function createConsole(elements, { onInterrupt }) {
       terminal.write("\x1b[?25h"); // the cursor, which an ended program hid
       discipline.clear();
       terminal.options.cursorBlink = true;
-      container.dataset.stato = "in-esecuzione";
+      container.dataset.state = "running";
       discipline.start();
     },
     // The program has ended, or could not start: no live cursor, no keys taken.
@@ -217,7 +217,7 @@ export function createConsole(elements, { onInterrupt }) {
       discipline.stop();
       terminal.options.cursorBlink = false;
       terminal.write("\x1b[?25l");
-      container.dataset.stato = state;
+      container.dataset.state = state;
       openAfterOutput();
     },
     focus() {
@@ -232,7 +232,7 @@ export function createConsole(elements, { onInterrupt }) {
       fixedColumns = columns;
       if (!columns) {
         terminal.options.fontSize = FONT_SIZE;
-        for (const property of ["--console-carattere", "--console-famiglia"])
+        for (const property of ["--console-font-size", "--console-font-family"])
           container.parentElement.style.removeProperty(property);
       }
       if (opened) resize();

@@ -1,7 +1,7 @@
 // The choice of program, which is the page's address: index.html#NAME. The list is a list of
 // links, so that browsing it starts nothing; following one changes the address, and Back and
 // Forward move between the programs chosen.
-const list = document.getElementById("programmi");
+const list = document.getElementById("programs");
 const links = [...list.querySelectorAll("a")];
 export const PROGRAMS = links.map((link) => link.hash.slice(1));
 

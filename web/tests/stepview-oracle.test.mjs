@@ -4,8 +4,8 @@
 // through its main (next, line by line; info locals at each stop). tests/README.md says how the
 // two correspond.
 //
-// node --test web/tests/passi-oracle.test.mjs, with WEB_SITE_DIR (the site folder, with its
-// programmi/NAME.passi.wasm and NAME.passi.json) and GDB_PROGRAMS_DIR (the -O0 -g programs) set.
+// node --test web/tests/stepview-oracle.test.mjs, with WEB_SITE_DIR (the site folder, with its
+// programmi/NAME.traced.wasm and NAME.steps.json) and GDB_PROGRAMS_DIR (the -O0 -g programs) set.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -115,7 +115,7 @@ function run(program, input, folder) {
       "-batch",
       "-nx",
       "-x",
-      join(here, "../stepview/gdb-steps.py"),
+      join(here, "gdb-steps.py"),
       join(gdbPrograms, program),
     ],
     {
@@ -130,11 +130,11 @@ function run(program, input, folder) {
 for (const [program, inputs] of Object.entries(INPUTS)) {
   describe(program, () => {
     const table = readTable(
-      readFileSync(join(site, "programmi", `${program}.passi.json`), "utf8"),
+      readFileSync(join(site, "programmi", `${program}.steps.json`), "utf8"),
     );
     for (const input of inputs) {
       test(`input ${JSON.stringify(input)}: the steps are gdb's`, () => {
-        const folder = mkdtempSync(join(tmpdir(), "passi-oracle-"));
+        const folder = mkdtempSync(join(tmpdir(), "stepview-oracle-"));
         try {
           const { traced, gdb } = run(program, input, folder);
           const mine = tracedStops(traced, table);

@@ -3,9 +3,9 @@
 // the step view (Fino alla fine) against the ordinary page, side by side in one browser; and the
 // time from a stop to the counted loop's test shown, the program's thread spoken to directly.
 // Prints Markdown table rows.
-// node web/stepview/bench.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
+// node bench/page/stepview.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
 import process from "node:process";
-import { serveSite } from "../tests/serve.mjs";
+import { serveSite } from "../../web/tests/serve.mjs";
 
 const [site, presses = "30", rounds = "1", manySteps = "15000"] =
   process.argv.slice(2);
@@ -24,9 +24,9 @@ async function open(program) {
 
 async function openStepView(program) {
   const page = await open(program);
-  await page.click("#passo-per-passo");
+  await page.click("#step-by-step");
   await page.waitForFunction(() =>
-    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    document.activeElement?.matches("#step-view [data-action=step]"),
   );
   return page;
 }
@@ -36,7 +36,7 @@ async function pressToDrawn(page) {
   return page.evaluate(
     (count) =>
       new Promise((resolve) => {
-        const position = document.querySelector("#vista-passi .posizione");
+        const position = document.querySelector("#step-view .position");
         const times = [];
         let pressed = 0;
         const press = () => {
@@ -76,7 +76,7 @@ const stepsSeen = (page) =>
   page.evaluate(() =>
     Number(
       /passo (\d+)/.exec(
-        document.querySelector("#vista-passi .posizione").textContent,
+        document.querySelector("#step-view .position").textContent,
       )?.[1] ?? 0,
     ),
   );
@@ -94,7 +94,7 @@ async function pressOn(page, count) {
     (to) =>
       Number(
         /passo (\d+)/.exec(
-          document.querySelector("#vista-passi .posizione").textContent,
+          document.querySelector("#step-view .position").textContent,
         )?.[1],
       ) >= to,
     from + count,
@@ -107,10 +107,10 @@ async function pressOn(page, count) {
 function stopToShown(page, reports) {
   return page.evaluate(async (reports) => {
     const table = await (
-      await fetch("programmi/somma_serie.passi.json")
+      await fetch("programmi/somma_serie.steps.json")
     ).json();
     const module = await WebAssembly.compileStreaming(
-      fetch("programmi/somma_serie.passi.wasm"),
+      fetch("programmi/somma_serie.traced.wasm"),
     );
     const { test, first, last } = table.loops[1];
     const worker = new Worker("worker.js", { type: "module" });
@@ -147,7 +147,7 @@ try {
   await page.keyboard.type("5000");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() =>
-    document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+    document.activeElement?.matches("#step-view [data-action=step]"),
   );
   for (const seen of [0, Number(manySteps)]) {
     const more = seen - (await stepsSeen(page));
@@ -169,8 +169,7 @@ try {
       await typeAndTime(
         plain,
         "2147483647",
-        () =>
-          document.getElementById("console").dataset.stato !== "in-esecuzione",
+        () => document.getElementById("console").dataset.state !== "running",
       ),
     );
     for (const reports of [2, 5]) stops.push(await stopToShown(plain, reports));
@@ -183,15 +182,13 @@ try {
     // Fino alla fine from the step after the answer: the view goes by itself to the end.
     await view.evaluate(() => {
       const toEnd = () => {
-        const button = document.querySelector(
-          "#vista-passi [data-azione=fine]",
-        );
+        const button = document.querySelector("#step-view [data-action=toEnd]");
         button.click();
       };
       new MutationObserver(function once() {
         this.disconnect();
         toEnd();
-      }).observe(document.getElementById("stato"), {
+      }).observe(document.getElementById("status"), {
         childList: true,
         subtree: true,
       });
@@ -200,8 +197,7 @@ try {
       await typeAndTime(
         view,
         "2147483647",
-        () =>
-          document.getElementById("console").dataset.stato !== "in-esecuzione",
+        () => document.getElementById("console").dataset.state !== "running",
       ),
     );
     await view.close();

@@ -1,8 +1,8 @@
 // The page: the choice of program (choice.mjs), the console it runs at (console.mjs), its source
 // beside it (source.mjs), and the button that starts it again. index.html has checked that the
 // browser can run it before loading this.
-import { createConsole } from "./console.mjs";
-import { prepare, start, ProgramError } from "./program.mjs";
+import { createConsole } from "../terminal/console.mjs";
+import { prepare, start, ProgramError } from "../runtime/program.mjs";
 import { showSource } from "./source.mjs";
 import {
   chosen,
@@ -12,13 +12,13 @@ import {
   watchChoice,
 } from "./choice.mjs";
 
-const status = document.getElementById("stato");
-const restart = document.getElementById("ricomincia");
+const status = document.getElementById("status");
+const restart = document.getElementById("restart");
 const modules = new Map(); // each program's compiled module, by its file, once asked for
-// The step view (passi.js, loaded once asked for) while it is open: it runs the chosen program
+// The step view (stepview.js, loaded once asked for) while it is open: it runs the chosen program
 // in place of the ordinary run. The file is named apart, so that the bundle leaves it out.
-const STEP_VIEW = "./passi.js";
-const stepButton = document.getElementById("passo-per-passo");
+const STEP_VIEW = "./stepview.js";
+const stepButton = document.getElementById("step-by-step");
 let stepView = null;
 
 function say(text) {
@@ -59,9 +59,9 @@ let current = null; // the program running, or the last one run
 const view = createConsole(
   {
     container: document.getElementById("console"),
-    announcements: document.getElementById("annunci"),
-    screenReader: document.getElementById("lettore"),
-    touchKeys: document.getElementById("tasti"),
+    announcements: document.getElementById("announcements"),
+    screenReader: document.getElementById("screen-reader"),
+    touchKeys: document.getElementById("touch-keys"),
   },
   { onInterrupt: () => current?.end() },
 );
@@ -84,7 +84,7 @@ async function launch(name) {
       : await load(name);
   } catch (error) {
     if (current !== mine) return;
-    view.end("errore");
+    view.end("error");
     say(
       `Non è stato possibile caricare il programma ${name} (programmi/${name}.wasm: ` +
         `${error.message.startsWith("errore") ? error.message : "la rete o il file non vanno"}). ` +
@@ -115,10 +115,10 @@ async function launch(name) {
   }
   if (current !== mine) return;
   if (outcome.interrupted) {
-    view.end("interrotto");
+    view.end("interrupted");
     say(`${name} è stato interrotto con Ctrl-C. ${AGAIN}`);
   } else if (outcome.error) {
-    view.end("errore");
+    view.end("error");
     forget(name);
     if (
       outcome.error instanceof ProgramError &&
@@ -131,7 +131,7 @@ async function launch(name) {
     else say(`${name} si è fermato per un errore inatteso. ${AGAIN}`);
     console.error(outcome.error);
   } else {
-    view.end("terminato");
+    view.end("ended");
     say(`${name} è terminato. ${AGAIN}`);
   }
 }
@@ -147,7 +147,7 @@ function follow() {
   current = null;
   markCurrent(null);
   view.begin();
-  view.end("nessuno");
+  view.end("none");
   restart.disabled = true;
   say(
     `«${unknown}» non è uno degli esercizi di questa pagina: sceglierne uno dall'elenco.`,
@@ -175,25 +175,25 @@ new ResizeObserver(([entry]) => {
   const height = entry.borderBoxSize[0].blockSize;
   const change = statusHeight === null ? 0 : height - statusHeight;
   statusHeight = height;
-  const toolbar = document.querySelector("#vista-passi .comandi-passi");
+  const toolbar = document.querySelector("#step-view .step-controls");
   if (!stepView || !toolbar || change === 0) return;
   if (getComputedStyle(toolbar).position !== "sticky") return;
   // Only while the status was above the screen, where the learner does not see it change.
   if (entry.target.getBoundingClientRect().bottom - change <= 1)
     window.scrollBy(0, change);
-}).observe(document.getElementById("stato"));
+}).observe(document.getElementById("status"));
 
 // On a screen too small for the view's one-screen layout the page scrolls, and the view's toolbar
 // stays at the top of the screen (stepview.css): the page is brought to the view's heading when it
 // opens, the toolbar, the lit code, the variables and the terminal under it. Only this document
 // scrolls, not a page that holds it in a frame.
 function scrollToStepView() {
-  const toolbar = document.querySelector("#vista-passi .comandi-passi");
-  const heading = document.getElementById("titolo-passi");
+  const toolbar = document.querySelector("#step-view .step-controls");
+  const heading = document.getElementById("step-view-title");
   if (heading && toolbar && getComputedStyle(toolbar).position === "sticky") {
     window.scrollTo(0, heading.getBoundingClientRect().top + window.scrollY);
     statusHeight = document
-      .getElementById("stato")
+      .getElementById("status")
       .getBoundingClientRect().height;
   }
 }
@@ -203,7 +203,7 @@ stepButton.addEventListener("click", async () => {
   const open = !stepView;
   if (open) {
     const { StepView, replayOf } = await import(STEP_VIEW);
-    stepView = new StepView(document.getElementById("vista-passi"), {
+    stepView = new StepView(document.getElementById("step-view"), {
       say,
       replay: replayOf(location.search),
     });
@@ -212,8 +212,8 @@ stepButton.addEventListener("click", async () => {
     stepView = null;
   }
   markAddress(open);
-  document.body.classList.toggle("passi-aperto", open);
-  document.getElementById("vista-passi").hidden = !open;
+  document.body.classList.toggle("step-view-open", open);
+  document.getElementById("step-view").hidden = !open;
   // The step view's terminal is 80 columns wide, as a Windows console; the page's, as wide as it is.
   view.fitColumns(open ? 80 : null);
   if (open) scrollToStepView();
@@ -221,7 +221,7 @@ stepButton.addEventListener("click", async () => {
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);
 });
-document.documentElement.dataset.pagina = "pronta";
+document.documentElement.dataset.page = "ready";
 follow();
 // index.html?passi#NAME opens NAME in the step view.
 if (new URLSearchParams(location.search).has("passi")) stepButton.click();

@@ -3,14 +3,14 @@
 // traced program shows under Node (web/stepview/run-traced.mjs, which the step oracle holds to
 // gdb's), and what the program writes with what the native program writes from a pipe.
 //
-// node --test web/tests/passi.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.
+// node --test web/tests/stepview.test.mjs, with WEB_SITE_DIR and NATIVE_PROGRAMS_DIR set.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   site,
-  pausing,
+  PAUSING,
   table,
   nodeSteps,
   nativeOutput,
@@ -48,7 +48,7 @@ describe("the step view", () => {
         `passo ${n}, riga ${steps[step].begin.line}`,
       );
       // The lit range is the step's, exactly.
-      const lit = await page.$$eval("#vista-passi .codice mark", (marks) =>
+      const lit = await page.$$eval("#step-view .code-pane mark", (marks) =>
         marks.map((mark) => mark.textContent).join("\n"),
       );
       const source = readFileSync(
@@ -75,7 +75,7 @@ describe("the step view", () => {
           assert.match(shown[name], /non ancora dichiarata|fuori dal suo/);
       // Marked changed: those whose value is not the one at the step before (or just declared).
       const changed = await page.$$eval(
-        "#vista-passi .variabili tr.cambiata th",
+        "#step-view .variables tr.changed th",
         (cells) => cells.map((cell) => cell.textContent),
       );
       const previous = expected[n - 2]?.values ?? {};
@@ -90,7 +90,7 @@ describe("the step view", () => {
       // The next step, or a question at the terminal (the focus on the view until then).
       const where = await page.waitForFunction(
         ([next, length]) => {
-          const shown = document.querySelector("#vista-passi .posizione");
+          const shown = document.querySelector("#step-view .position");
           if (shown?.textContent.startsWith(`passo ${next},`)) return "step";
           return (
             document.activeElement?.closest("#console") &&
@@ -157,7 +157,7 @@ describe("the step view", () => {
       (await shownValues(page)).counter,
       expected[11].values.counter,
     );
-    await page.focus("#vista-passi input[type=range]");
+    await page.focus("#step-view input[type=range]");
     await page.keyboard.press("End");
     await waitForPosition(page, seen);
     assert.equal(
@@ -165,12 +165,12 @@ describe("the step view", () => {
       output,
     );
     // Forward again over what was seen, then on with the program.
-    await page.focus("#vista-passi [data-azione=passo]");
+    await page.focus("#step-view [data-action=step]");
     await page.keyboard.press("p");
     await waitForPosition(page, seen + 1);
     // The screen reader hears the step, its line and the values that changed.
     assert.match(
-      await page.textContent("#vista-passi [aria-live]"),
+      await page.textContent("#step-view [aria-live]"),
       new RegExp(`^Passo ${seen + 1}, riga ${expected[seen].line}`),
     );
     await page.close();
@@ -180,10 +180,10 @@ describe("the step view", () => {
     const { page, errors } = await openStepView("somma_cicli");
     // Not "write in the console": the keys are the view's.
     assert.equal(
-      await page.textContent("#stato"),
+      await page.textContent("#status"),
       "somma_cicli, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.",
     );
-    const pace = "#vista-passi select";
+    const pace = "#step-view select";
     const choosePace = async (key, wanted) => {
       await page.focus(pace);
       await page.keyboard.press(key);
@@ -210,7 +210,7 @@ describe("the step view", () => {
     const slowGap = (await gaps()).find(([n]) => n === slow + 1)[1];
     assert.ok(slowGap >= 995, `at Lento, a step ${slowGap} ms after the last`);
     // Pausa at once after a step: the next one was a second away, and never comes.
-    await page.focus("#vista-passi [data-azione=passo]");
+    await page.focus("#step-view [data-action=step]");
     await watchSteps(page);
     const paused = await stepNumber(page);
     await page.keyboard.press("a");
@@ -225,16 +225,16 @@ describe("the step view", () => {
     assert.equal(await stepNumber(page), paused, "a step came after Pausa");
     assert.ok(await running(page), "the program ended at Pausa");
     assert.equal(
-      await page.textContent("#stato"),
+      await page.textContent("#status"),
       `somma_cicli in pausa al passo ${paused}: P per un passo, E per riprendere.`,
     );
     assert.ok(
-      await page.isDisabled("#vista-passi [data-azione=pausa]"),
+      await page.isDisabled("#step-view [data-action=pause]"),
       "Pausa still offered once paused",
     );
     // Passo, after Pausa: one step a key, even at the fastest pace.
     await choosePace("End", "80");
-    await page.focus("#vista-passi [data-azione=passo]");
+    await page.focus("#step-view [data-action=step]");
     for (let n = paused + 1; n <= paused + 2; n++) {
       await page.keyboard.press("p");
       await waitForPosition(page, n);
@@ -251,9 +251,9 @@ describe("the step view", () => {
     const lines = ["2", "5", "0"];
     const input = lines.map((line) => line + "\n").join("");
     const { page, errors } = await openStepView(program);
-    await page.focus("#vista-passi select");
+    await page.focus("#step-view select");
     await page.keyboard.press("End"); // Veloce
-    await page.focus("#vista-passi [data-azione=passo]");
+    await page.focus("#step-view [data-action=step]");
     await page.keyboard.press("e");
     let before = 1;
     for (const line of lines) {
@@ -261,7 +261,7 @@ describe("the step view", () => {
         document.activeElement?.closest("#console"),
       );
       assert.match(
-        await page.textContent("#stato"),
+        await page.textContent("#status"),
         /aspetta un valore: scriverlo nella console/,
       );
       assert.match(
@@ -281,7 +281,7 @@ describe("the step view", () => {
     await page.waitForFunction(() =>
       document.activeElement?.closest("#console"),
     );
-    assert.match(await page.textContent("#stato"), /aspetta un tasto/);
+    assert.match(await page.textContent("#status"), /aspetta un tasto/);
     await page.keyboard.press("Enter");
     await waitForEnd(page);
     assert.equal(
@@ -314,7 +314,7 @@ describe("the step view", () => {
       await page.keyboard.press("p");
       await waitForPosition(page, n + 1);
     }
-    const outside = await page.$$eval("#vista-passi .codice mark", (marks) => {
+    const outside = await page.$$eval("#step-view .code-pane mark", (marks) => {
       const pane = marks[0].closest("pre").getBoundingClientRect();
       return marks
         .filter((mark) => {
@@ -332,17 +332,17 @@ describe("the step view", () => {
     // Into the first loop: its first test.
     for (let n = 1; n <= 7; n++) await page.keyboard.press("p");
     await page.waitForSelector(
-      "#vista-passi .traccia table:not([hidden]) tbody tr",
+      "#step-view .trace table:not([hidden]) tbody tr",
     );
     await page.keyboard.press("v");
-    const guess = page.locator("#vista-passi .traccia .da-prevedere input");
+    const guess = page.locator("#step-view .trace .to-predict input");
     await guess.first().waitFor();
     // The row of guesses and its button within the table's box on a laptop's screen.
     await page.setViewportSize({ width: 1366, height: 768 });
     assert.deepEqual(await cutTables(page), [], "Prevedi's row cut at 1366 px");
     // The next row of the loop of line 15: counter 2, sum 1, the test true; one guess wrong.
     const names = await page.$$eval(
-      "#vista-passi .traccia table:first-of-type thead th",
+      "#step-view .trace table:first-of-type thead th",
       (cells) => cells.map((c) => c.textContent),
     );
     const truth = {
@@ -361,32 +361,32 @@ describe("the step view", () => {
     await page.waitForFunction(
       () =>
         document.querySelectorAll(
-          "#vista-passi .traccia table:first-of-type tbody tr:not(.da-prevedere)",
+          "#step-view .trace table:first-of-type tbody tr:not(.to-predict)",
         ).length === 2,
     );
-    await page.focus("#vista-passi [data-azione=passo]");
+    await page.focus("#step-view [data-action=step]");
     await page.keyboard.press("p");
     await page.waitForFunction(() =>
       document
         .querySelector(
-          "#vista-passi .traccia table:first-of-type tbody tr:nth-child(2) td:last-child",
+          "#step-view .trace table:first-of-type tbody tr:nth-child(2) td:last-child",
         )
         .textContent.startsWith("vero"),
     );
     const row = await page.$$eval(
-      "#vista-passi .traccia table:first-of-type tbody tr:nth-child(2) td",
+      "#step-view .trace table:first-of-type tbody tr:nth-child(2) td",
       (cells) => cells.map((c) => [c.textContent, c.className]),
     );
     for (const [i, name] of names.entries()) {
       if (i === 0) continue;
       const [text, verdict] = row[i];
       assert.ok(text.startsWith(truth[name]), `${name}: ${text}`);
-      assert.equal(verdict, name === wrong ? "sbagliato" : "giusto", name);
+      assert.equal(verdict, name === wrong ? "wrong" : "right", name);
     }
     // The row of the step on screen is marked.
     assert.equal(
       await page.$eval(
-        "#vista-passi [aria-current=true]",
+        "#step-view [aria-current=true]",
         (r) => r.firstChild.textContent,
       ),
       "2",
@@ -403,26 +403,26 @@ describe("the step view", () => {
     const counted = () =>
       page.evaluate(() => {
         const match = /: (\d+) passaggi contati/.exec(
-          document.querySelector("#vista-passi .stato-passi").textContent,
+          document.querySelector("#step-view .step-status").textContent,
         );
         return match ? Number(match[1]) : 0;
       });
     await page.waitForFunction(() =>
       /passaggi contati/.test(
-        document.querySelector("#vista-passi .stato-passi").textContent,
+        document.querySelector("#step-view .step-status").textContent,
       ),
     );
     const first = await counted();
     await page.waitForFunction((before) => {
       const match = /: (\d+) passaggi contati/.exec(
-        document.querySelector("#vista-passi .stato-passi").textContent,
+        document.querySelector("#step-view .step-status").textContent,
       );
       return match && Number(match[1]) > before;
     }, first);
     // The first passes were shown, one row each.
     assert.equal(
       await page.$$eval(
-        "#vista-passi .traccia table:nth-of-type(2) tbody tr",
+        "#step-view .trace table:nth-of-type(2) tbody tr",
         (r) => r.length,
       ),
       11,
@@ -434,12 +434,11 @@ describe("the step view", () => {
     const sums = await page.evaluate(() => globalThis.testRecord.output);
     assert.doesNotMatch(sums, /CICLO/);
     // Ricomincia: again in the step view, from its first step.
-    await page.click("#ricomincia");
+    await page.click("#restart");
     await waitForPosition(page, 1);
     assert.ok(
       await page.evaluate(
-        () =>
-          document.getElementById("console").dataset.stato === "in-esecuzione",
+        () => document.getElementById("console").dataset.state === "running",
       ),
     );
     await page.close();
@@ -463,7 +462,7 @@ describe("the step view", () => {
         where = await answer(page, line);
       }
       await page.keyboard.press("f");
-      if (pausing.has(program)) {
+      if (PAUSING.has(program)) {
         await page.waitForFunction(() =>
           globalThis.testRecord.output.endsWith(". . . "),
         );
@@ -474,7 +473,7 @@ describe("the step view", () => {
         );
         await page.keyboard.press("Enter");
         await page.waitForFunction(() =>
-          document.activeElement?.closest("#vista-passi"),
+          document.activeElement?.closest("#step-view"),
         );
         await page.keyboard.press("f");
       }
@@ -507,21 +506,21 @@ describe("the step view", () => {
     await page.goto(`${served.base}?passi#fino_a_zero`);
     await waitForPosition(page, 1);
     assert.equal(
-      await page.textContent("#vista-passi .schede button"),
+      await page.textContent("#step-view .tabs button"),
       "fino_a_zero/main.cpp",
     );
     await page.waitForFunction(() =>
-      document.activeElement?.matches("#vista-passi [data-azione=passo]"),
+      document.activeElement?.matches("#step-view [data-action=step]"),
     );
     await page.keyboard.press("h");
     await page.waitForFunction(() =>
       document
-        .querySelector("#vista-passi .codice pre")
+        .querySelector("#step-view .code-pane pre")
         .textContent.includes("#pragma once"),
     );
     await page.keyboard.press("h");
     await page.waitForFunction(() =>
-      document.querySelector("#vista-passi .codice mark"),
+      document.querySelector("#step-view .code-pane mark"),
     );
     await page.close();
   });
@@ -535,7 +534,7 @@ describe("the step view", () => {
       { address: "#fino_a_zero", focus: "#console textarea" },
       {
         address: "?passi#fino_a_zero",
-        focus: "#vista-passi [data-azione=passo]",
+        focus: "#step-view [data-action=step]",
       },
     ];
     for (const { address, focus } of cases) {
@@ -546,7 +545,7 @@ describe("the step view", () => {
       // Started: the ordinary page says it runs, the step view that it steps.
       await page.waitForFunction(() =>
         /in esecuzione|passo per passo/.test(
-          document.getElementById("stato").textContent,
+          document.getElementById("status").textContent,
         ),
       );
       assert.equal(await page.$("#console textarea"), null, address);
@@ -572,10 +571,10 @@ describe("the step view", () => {
     // stop after two reports, then a count again to the loop's end.
     const seen = await page.evaluate(async () => {
       const table = await (
-        await fetch("programmi/somma_serie.passi.json")
+        await fetch("programmi/somma_serie.steps.json")
       ).json();
       const module = await WebAssembly.compileStreaming(
-        fetch("programmi/somma_serie.passi.wasm"),
+        fetch("programmi/somma_serie.traced.wasm"),
       );
       const loop = 1;
       const { test, first, last } = table.loops[loop];
@@ -666,10 +665,10 @@ describe("the step view", () => {
     // somma_successione's while, counted from its first test: its copy waits at each read.
     const seen = await page.evaluate(async (lines) => {
       const table = await (
-        await fetch("programmi/somma_successione.passi.json")
+        await fetch("programmi/somma_successione.steps.json")
       ).json();
       const module = await WebAssembly.compileStreaming(
-        fetch("programmi/somma_successione.passi.wasm"),
+        fetch("programmi/somma_successione.traced.wasm"),
       );
       const loop = 1;
       const { test, first, last } = table.loops[loop];

@@ -1,5 +1,5 @@
 // Measures the time from navigation to the first prompt drawn on screen, in Debian's chromium
-// headless: node web/first-prompt.mjs URL RUNS [slow]. Each run is a new browser context, with an
+// headless: node bench/page/first-prompt.mjs URL RUNS [slow]. Each run is a new browser context, with an
 // empty cache; "slow" emulates a school network (1.6 Mbit/s each way, 150 ms latency). Prints one
 // time in milliseconds a line. The time is read from outside the page: when the terminal's rows
 // first hold text (performance.now() from navigation start), so any version of the page is
@@ -17,7 +17,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import process from "node:process";
 import { setTimeout as sleep } from "node:timers/promises";
-import { CHROMIUM_ARGUMENTS, findChromium } from "./chromium.mjs";
+import { CHROMIUM_ARGUMENTS, findChromium } from "../../web/tests/chromium.mjs";
 
 const [url, runs = "10", network] = process.argv.slice(2);
 const SLOW = {

@@ -1,6 +1,6 @@
 // The source pane: the chosen program's main.cpp, or why it cannot be shown.
-const pane = document.querySelector("#sorgente code");
-const title = document.getElementById("nome-sorgente");
+const pane = document.querySelector("#source code");
+const title = document.getElementById("source-name");
 let shownFor = null; // the program whose source was asked for last
 
 export async function showSource(name) {

@@ -1,5 +1,5 @@
 // Runs one of the programs built for WebAssembly under Node's WASI, on this process's standard
-// input and output: node --no-warnings web/run-wasi.mjs PROGRAM.wasm [ARGUMENTS...]. The tests
+// input and output: node --no-warnings web/tests/run-wasi.mjs PROGRAM.wasm [ARGUMENTS...]. The tests
 // start the .wasm programs through it, as they start the Windows ones through Wine.
 import { readFile } from "node:fs/promises";
 import { readSync } from "node:fs";
