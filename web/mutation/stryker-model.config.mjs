@@ -9,25 +9,17 @@
 import { dirname, resolve } from "node:path";
 import process from "node:process";
 import { fileURLToPath } from "node:url";
+import { nodeTestConfig } from "./node-test-config.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 process.env.WEB_SITE_DIR ??= resolve(root, "build/web/site");
 process.env.STEPVIEW_RUNS ??= resolve(root, "build/mutation/model-runs");
 process.env.STEPVIEW_SEQUENCES ??= "40";
 
-export default {
-  testRunner: "command",
-  // One process, in place of node --test and its child, so that a mutant out of time goes whole.
-  commandRunner: { command: "exec node tests/stepview-model.test.mjs" },
-  coverageAnalysis: "off",
+export default nodeTestConfig({
+  name: "model",
+  test: "tests/stepview-model.test.mjs",
   mutate: ["stepview/model.mjs"],
-  concurrency: Number(process.env.MUTATION_CONCURRENCY ?? 8),
-  timeoutFactor: 2,
-  timeoutMS: Number(process.env.MUTATION_TIMEOUT_MS ?? 15_000),
-  tempDirName: "../build/stryker-tmp/model",
-  cleanTempDir: true,
-  reporters: ["clear-text", "progress", "json", "html"],
-  jsonReporter: { fileName: "../build/mutation/model.json" },
-  htmlReporter: { fileName: "../build/mutation/model.html" },
-  clearTextReporter: { allowColor: false, logTests: false },
-};
+  concurrency: 8,
+  timeoutMS: 15_000,
+});

@@ -175,7 +175,13 @@ export class StepView {
       element(
         "section",
         { "aria-labelledby": "step-view-title", class: "steps" },
-        element("h2", { id: "step-view-title", text: TEXT.title }),
+        // The heading is the landmark's name, for a screen reader; on the screen the toolbar and
+        // the page's button that closes the view say where the learner is.
+        element("h2", {
+          id: "step-view-title",
+          class: "screen-reader-only",
+          text: TEXT.title,
+        }),
         toolbar,
         element(
           "div",
