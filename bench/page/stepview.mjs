@@ -1,13 +1,13 @@
 // The step view's figures in Debian's chromium, headless: the time from a key press on Passo to
-// the step drawn, with few steps seen and with 15,000; somma_serie 2147483647 run to its end in
+// the next step drawn, with several counts of steps seen; somma_serie 2147483647 run to its end in
 // the step view (Fino alla fine) against the ordinary page, side by side in one browser; and the
 // time from a stop to the counted loop's test shown, the program's thread spoken to directly.
 // Prints Markdown table rows.
-// node bench/page/stepview.mjs SITE-FOLDER PRESSES ROUNDS MANY-STEPS
+// node bench/page/stepview.mjs SITE-FOLDER PRESSES ROUNDS STEPS-SEEN,...
 import process from "node:process";
 import { serveSite } from "../../web/tests/serve.mjs";
 
-const [site, presses = "30", rounds = "1", manySteps = "15000"] =
+const [site, presses = "30", rounds = "1", seenCounts = "500,4000,15000"] =
   process.argv.slice(2);
 const DEADLINE = 600_000;
 const served = await serveSite(site, 10_000);
@@ -31,27 +31,51 @@ async function openStepView(program) {
   return page;
 }
 
-// Each press: from the key event to the frame after the step's position changed.
+// Each press: from the key event to the next step drawn (the view's task that drew it, its
+// number in the view's position, has ended) and to the end of the frame that shows it, [drawn,
+// shown]. Setting the position's text to what it was is a mutation too (the view draws at the key
+// press, before the step comes), so the number is read; and the observer is let go once the
+// presses are timed, for no later mutation to press again.
 async function pressToDrawn(page) {
   return page.evaluate(
     (count) =>
       new Promise((resolve) => {
         const position = document.querySelector("#step-view .position");
+        const shown = () =>
+          Number(/passo (\d+)/.exec(position.textContent)?.[1] ?? 0);
         const times = [];
         let pressed = 0;
+        let awaited = Infinity; // the step number that ends the press being timed
+        const afterFrame = (then) =>
+          requestAnimationFrame(() => {
+            const channel = new MessageChannel();
+            channel.port1.onmessage = () => {
+              channel.port1.close();
+              then();
+            };
+            channel.port2.postMessage(null);
+          });
         const press = () => {
+          awaited = shown() + 1;
           pressed = performance.now();
           document.activeElement.dispatchEvent(
             new KeyboardEvent("keydown", { key: "p", bubbles: true }),
           );
         };
-        new MutationObserver(() => {
-          requestAnimationFrame(() => {
-            times.push(performance.now() - pressed);
-            if (times.length === count) resolve(times);
-            else setTimeout(press, 20);
+        const observer = new MutationObserver(() => {
+          if (shown() < awaited) return;
+          awaited = Infinity;
+          const drawn = performance.now() - pressed;
+          afterFrame(() => {
+            times.push([drawn, performance.now() - pressed]);
+            if (times.length < count) setTimeout(press, 20);
+            else {
+              observer.disconnect();
+              resolve(times);
+            }
           });
-        }).observe(position, {
+        });
+        observer.observe(position, {
           childList: true,
           characterData: true,
           subtree: true,
@@ -139,8 +163,8 @@ function stopToShown(page, reports) {
 }
 
 try {
-  // somma_serie 5000 steps without a further question: presses with few steps seen, and with
-  // MANY-STEPS seen, reached by as many presses at once (a few minutes for 15,000).
+  // somma_serie 5000 steps without a further question: presses with each count of steps seen,
+  // reached by as many presses at once (a few minutes for 15,000).
   const page = await openStepView("somma_serie");
   await page.keyboard.press("f");
   await page.waitForFunction(() => document.activeElement?.closest("#console"));
@@ -149,13 +173,17 @@ try {
   await page.waitForFunction(() =>
     document.activeElement?.matches("#step-view [data-action=step]"),
   );
-  for (const seen of [0, Number(manySteps)]) {
+  for (const seen of seenCounts.split(",").map(Number)) {
     const more = seen - (await stepsSeen(page));
     if (more > 0) await pressOn(page, more);
     const at = await stepsSeen(page);
     const times = await pressToDrawn(page);
+    const figures = (which) => {
+      const each = times.map((pair) => pair[which]);
+      return `${median(each).toFixed(1)} ms, ${Math.max(...each).toFixed(1)} ms`;
+    };
     console.log(
-      `| Passo pressed to the step drawn, ${at} steps seen (median, slowest of ${times.length}) | ${median(times).toFixed(1)} ms, ${Math.max(...times).toFixed(1)} ms | <= 16 ms |`,
+      `| Passo pressed to the next step drawn, ${at} steps seen (median, slowest of ${times.length}; then to the end of its frame) | ${figures(0)} (${figures(1)}) | <= 16 ms drawn |`,
     );
   }
   await page.close();
