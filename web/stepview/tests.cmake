@@ -56,6 +56,10 @@ add_test(NAME stepview_highlight
 set_tests_properties(stepview_highlight PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}" LABELS node
     REQUIRED_FILES ${WEB_SITE_DIR}/programmi/console.h)
+# Scrolling inside a pane under Node.
+add_test(NAME stepview_scroll
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/scroll.test.mjs)
+set_tests_properties(stepview_scroll PROPERTIES LABELS node)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
 add_test(NAME passi_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-layout.test.mjs)
 set_tests_properties(passi_layout PROPERTIES
