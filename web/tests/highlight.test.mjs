@@ -29,6 +29,12 @@ const unescape = (text) =>
     .replace(/&#39;/g, "'")
     .replace(/&amp;/g, "&");
 const classed = (html) => tokens(html).filter(([kind]) => kind);
+// The text the HTML shows, and whether any markup but the spans is left in it.
+const shownText = (html) =>
+  tokens(html)
+    .map(([, text]) => text)
+    .join("");
+const markup = (html) => /[<>]/.test(html.replace(/<\/?span[^>]*>/g, ""));
 
 test("tokens get their classes", () => {
   const cases = [
@@ -192,14 +198,8 @@ test("every character of the programs' lines and console.h comes out once, escap
   for (const file of files)
     for (const line of readFileSync(file, "latin1").split("\n")) {
       const html = highlightCpp(line);
-      assert.doesNotMatch(html.replace(/<\/?span[^>]*>/g, ""), /[<>]/, line);
-      assert.equal(
-        tokens(html)
-          .map(([, text]) => text)
-          .join(""),
-        line,
-        line,
-      );
+      assert.ok(!markup(html), line);
+      assert.equal(shownText(html), line, line);
     }
 });
 
@@ -209,12 +209,7 @@ test("markup in a source is text", () => {
     "#if A > B && '<b>' <i",
   ]) {
     const html = highlightCpp(line);
-    assert.doesNotMatch(html.replace(/<\/?span[^>]*>/g, ""), /[<>]/, line);
-    assert.equal(
-      tokens(html)
-        .map(([, text]) => text)
-        .join(""),
-      line,
-    );
+    assert.ok(!markup(html), line);
+    assert.equal(shownText(html), line);
   }
 });
