@@ -18,6 +18,10 @@ import {
   waitForPosition,
   waitForEnd,
   shownValues,
+  shownVariables,
+  shownSource,
+  sourceRows,
+  rangeText,
   written,
   answer,
   watchSteps,
@@ -38,7 +42,23 @@ describe("the step view", () => {
     const program = "somma_successione";
     const expected = nodeSteps(program, "2\n5\n-3\n");
     const { steps, variables } = table(program);
+    const source = readFileSync(
+      join(site, "programmi", `${program}.cpp`),
+      "latin1",
+    );
     const { page, errors } = await openStepView(program);
+    // The view and each of its panes a region named by its heading.
+    for (const name of [
+      "Passo per passo",
+      "Sorgente",
+      "Variabili",
+      "Tabella di traccia",
+    ])
+      assert.equal(
+        await page.getByRole("region", { name, exact: true }).count(),
+        1,
+        `the region ${name}`,
+      );
     const questions = ["2", "5", "-3"];
     for (let n = 1; n <= expected.length; n++) {
       await waitForPosition(page, n);
@@ -47,42 +67,52 @@ describe("the step view", () => {
         await position(page),
         `passo ${n}, riga ${steps[step].begin.line}`,
       );
-      // The lit range is the step's, exactly.
-      const lit = await page.$$eval("#vista-passi .codice mark", (marks) =>
-        marks.map((mark) => mark.textContent).join("\n"),
-      );
-      const source = readFileSync(
-        join(site, "programmi", `${program}.cpp`),
-        "latin1",
-      );
-      const offsets = source.split("\n");
-      const { begin, end } = steps[step];
-      const wanted = offsets
-        .slice(begin.line - 1, end.line)
-        .map((line, i, all) =>
-          line.slice(
-            i === 0 ? begin.column : 0,
-            i === all.length - 1 ? end.column : undefined,
-          ),
-        )
-        .join("\n");
-      assert.equal(lit, wanted, `step ${n}'s range`);
-      const shown = await shownValues(page);
-      for (const [name, value] of Object.entries(values))
-        assert.equal(shown[name], value);
-      for (const { name } of variables)
-        if (!(name in values))
-          assert.match(shown[name], /non ancora dichiarata|fuori dal suo/);
-      // Marked changed: those whose value is not the one at the step before (or just declared).
-      const changed = await page.$$eval(
-        "#vista-passi .variabili tr.cambiata th",
-        (cells) => cells.map((cell) => cell.textContent),
-      );
-      const previous = expected[n - 2]?.values ?? {};
+      // The whole source, each line numbered, the lines of the step's range lit, and the lit
+      // range the step's, exactly.
+      const range = steps[step];
+      const pane = await shownSource(page);
       assert.deepEqual(
-        changed,
-        Object.keys(values).filter((name) => previous[name] !== values[name]),
-        `step ${n}: the variables marked changed`,
+        pane.rows,
+        sourceRows(source, { begin: range.begin.line, end: range.end.line }),
+        `step ${n}'s source`,
+      );
+      assert.deepEqual(
+        pane.marks,
+        rangeText(source, range),
+        `step ${n}'s range`,
+      );
+      assert.ok(pane.lineEnds, "each row of the code pane ends its line");
+      // Each variable with its type and its value, or why it has none (declared at no step
+      // before, or gone out of its block); marked changed: those whose value is not the one at
+      // the step before (or just declared), the change said to a screen reader too.
+      const previous = expected[n - 2]?.values ?? {};
+      const declaredBefore = new Set(
+        expected.slice(0, n - 1).flatMap((seen) => Object.keys(seen.values)),
+      );
+      assert.deepEqual(
+        await shownVariables(page),
+        {
+          columns: ["Nome", "Tipo", "Valore"],
+          rows: variables.map(({ name, type }) => {
+            if (!(name in values))
+              return [
+                name,
+                type,
+                declaredBefore.has(name)
+                  ? "fuori dal suo blocco"
+                  : "non ancora dichiarata",
+                "assente",
+              ];
+            const changed = n > 1 && previous[name] !== values[name];
+            return [
+              name,
+              type,
+              changed ? `${values[name]} (cambiata)` : values[name],
+              changed ? "cambiata" : "",
+            ];
+          }),
+        },
+        `step ${n}'s variables`,
       );
       if (n === expected.length) break;
       const before = await written(page);
@@ -324,6 +354,18 @@ describe("the step view", () => {
         .map((mark) => mark.textContent);
     });
     assert.deepEqual(outside, [], "lit but scrolled out of the code pane");
+    // Lit from its start on its first line to its end on its last, the rest of each line not.
+    const range = steps[expected[wanted - 1].step];
+    const source = readFileSync(
+      join(site, "programmi", `${program}.cpp`),
+      "latin1",
+    );
+    const pane = await shownSource(page);
+    assert.deepEqual(pane.marks, rangeText(source, range));
+    assert.deepEqual(
+      pane.rows,
+      sourceRows(source, { begin: range.begin.line, end: range.end.line }),
+    );
     await page.close();
   });
 
@@ -513,16 +555,61 @@ describe("the step view", () => {
     await page.waitForFunction(() =>
       document.activeElement?.matches("#vista-passi [data-azione=passo]"),
     );
+    const read = (file) =>
+      readFileSync(join(site, "programmi", file), "latin1");
+    const [source, header] = [read("fino_a_zero.cpp"), read("console.h")];
+    const { steps } = table("fino_a_zero");
+    const [first, second] = nodeSteps("fino_a_zero", "0\n").map(
+      ({ step }) => steps[step],
+    );
+    const lit = (range) =>
+      sourceRows(source, { begin: range.begin.line, end: range.end.line });
+    // The tabs: [label, pressed, key].
+    const tabs = () =>
+      page.$$eval("#vista-passi .schede button", (buttons) =>
+        buttons.map((button) => [
+          button.textContent,
+          button.getAttribute("aria-pressed"),
+          button.getAttribute("aria-keyshortcuts"),
+        ]),
+      );
+    const onMain = [
+      ["fino_a_zero/main.cpp", "true", null],
+      ["console.h (H)", "false", "H"],
+    ];
+    const onHeader = [
+      ["fino_a_zero/main.cpp", "false", null],
+      ["console.h (H)", "true", "H"],
+    ];
+    const shows = async (rows, pressed, what) => {
+      const pane = await shownSource(page);
+      assert.deepEqual(pane.rows, rows, what);
+      assert.deepEqual(await tabs(), pressed, what);
+    };
+    assert.deepEqual(await tabs(), onMain);
     await page.keyboard.press("h");
     await page.waitForFunction(() =>
       document
         .querySelector("#vista-passi .codice pre")
         .textContent.includes("#pragma once"),
     );
+    // console.h whole, with nothing lit, also once a step is taken while it is shown.
+    await shows(sourceRows(header), onHeader, "H: console.h");
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    await shows(sourceRows(header), onHeader, "a step: console.h still");
+    // Its tab and main.cpp's, clicked, show each file, main.cpp with the step on screen lit.
+    await page.click("#vista-passi .schede button >> nth=0");
+    await shows(lit(second), onMain, "main.cpp's tab");
+    await page.click("#vista-passi .schede button >> nth=1");
+    await shows(sourceRows(header), onHeader, "console.h's tab");
+    await page.click("#vista-passi .schede button >> nth=0");
+    await page.keyboard.press("i");
+    await waitForPosition(page, 1);
+    await shows(lit(first), onMain, "back at the first step");
     await page.keyboard.press("h");
-    await page.waitForFunction(() =>
-      document.querySelector("#vista-passi .codice mark"),
-    );
+    await page.keyboard.press("h");
+    await shows(lit(first), onMain, "H twice: main.cpp again");
     await page.close();
   });
 

@@ -117,6 +117,73 @@ describe("the step view through a lesson", () => {
     await page.close();
   });
 
+  test("the view's keys: each its control, in capitals too; none with Ctrl, Alt or Meta, and Tab, Enter and the slider's arrows the browser's", async () => {
+    const { page, errors } = await openStepView("somma_cicli");
+    const at = async (n, what) => {
+      assert.equal(await stepNumber(page), n, what);
+      assert.ok(
+        await page.isDisabled("#vista-passi [data-azione=pausa]"),
+        `${what}: the view runs by itself`,
+      );
+    };
+    const action = () =>
+      page.evaluate(() => document.activeElement?.dataset.azione ?? null);
+    for (const key of [
+      "Control+f",
+      "Alt+f",
+      "Meta+f",
+      "Control+e",
+      "Alt+p",
+      "Meta+p",
+      "Control+ArrowRight",
+    ]) {
+      await page.keyboard.press(key);
+      await at(1, key);
+    }
+    await page.keyboard.press("Shift+P");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("Shift+I");
+    await waitForPosition(page, 1);
+    // Tab leaves Passo for the next control that acts; Enter and Space on Passo take a step.
+    await page.keyboard.press("Tab");
+    assert.equal(await action(), "esegui");
+    await at(1, "Tab");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await action(), "passo");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 2);
+    await page.keyboard.press(" ");
+    await waitForPosition(page, 3);
+    // The slider's arrows move it a step, and the view's letters work on it too.
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    await page.focus("#vista-passi input[type=range]");
+    await page.keyboard.press("ArrowRight");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("End");
+    await waitForPosition(page, 3);
+    await page.keyboard.press("ArrowLeft");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("i");
+    await waitForPosition(page, 1);
+    // G's box takes the digits and the letters alike, the view none of them; V is Prevedi's.
+    await page.keyboard.press("g");
+    await page.keyboard.type("p2f");
+    await at(1, "typed in Vai al passo");
+    await page.keyboard.press("Tab");
+    await page.focus("#vista-passi [data-azione=passo]");
+    for (const checked of [true, false]) {
+      await page.keyboard.press("v");
+      assert.equal(
+        await page.isChecked("#vista-passi .prevedi input"),
+        checked,
+        "V",
+      );
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("somma_serie 25 run to its end: each loop's exit test has its row, the counted passes one row, and the marked row agrees with the variables", async () => {
     const { page, errors } = await openStepView("somma_serie");
     await page.keyboard.press("f");
@@ -249,8 +316,16 @@ describe("the step view through a lesson", () => {
     );
     const guesses = { size: "03", counter: "+1", sum: "0", Test: "vero" };
     const inputs = page.locator(boxes);
-    for (const [i, name] of names.entries())
-      await inputs.nth(i).fill(guesses[name]);
+    // Typed key by key: the view's letters (V, E, A...) type there, and act on nothing.
+    for (const [i, name] of names.entries()) {
+      await inputs.nth(i).focus();
+      await page.keyboard.type(guesses[name]);
+    }
+    assert.deepEqual(
+      await page.$$eval(boxes, (inputs) => inputs.map((input) => input.value)),
+      names.map((name) => guesses[name]),
+    );
+    assert.ok(await page.isChecked("#vista-passi .prevedi input"));
     await inputs.first().press("Enter");
     // The row comes; the test's verdict once the next step tells it held.
     await page.waitForFunction(() =>

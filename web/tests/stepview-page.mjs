@@ -114,6 +114,62 @@ export function shownValues(page) {
   );
 }
 
+// The variables pane as a learner reads it: its columns' names, and a row a variable as
+// [name, type, the value's cell as read aloud, the row's class].
+export function shownVariables(page) {
+  return page.$eval("#vista-passi .variabili", (table) => ({
+    columns: [...table.querySelectorAll("thead th[scope=col]")].map(
+      (cell) => cell.textContent,
+    ),
+    rows: [...table.querySelectorAll("tbody tr")].map((row) => [
+      row.querySelector("th[scope=row] code").textContent,
+      row.querySelector("td.tipo code").textContent,
+      row.querySelector("td.valore").textContent,
+      row.className,
+    ]),
+  }));
+}
+
+// The code pane as shown: a row a line, [its number, its text, whether it is marked lit], each
+// number hidden from a screen reader; the text of each lit range (a <mark> a line); and whether
+// each row ends its line, for the code copied from the pane.
+export function shownSource(page) {
+  return page.$eval("#vista-passi .codice code", (code) => {
+    const rows = [...code.querySelectorAll(".riga")];
+    return {
+      rows: rows.map((row) => [
+        Number(row.querySelector(".numero[aria-hidden=true]")?.textContent),
+        row.querySelector(".testo").textContent,
+        row.classList.contains("corrente"),
+      ]),
+      marks: [...code.querySelectorAll("mark[aria-current=step]")].map(
+        (mark) => mark.textContent,
+      ),
+      lineEnds: rows.every((row) => row.lastChild.textContent === "\n"),
+    };
+  });
+}
+
+// The code pane's rows as shownSource gives them for `text` (a file's text), the lines from
+// `begin` to `end` lit; an empty line shows a blank.
+export const sourceRows = (text, { begin, end } = { begin: 0, end: -1 }) =>
+  text
+    .replace(/\n$/, "")
+    .split("\n")
+    .map((line, i) => [i + 1, line || " ", i + 1 >= begin && i + 1 <= end]);
+
+// The text of a step's range, a line a piece, as the code pane's <mark>s hold it.
+export const rangeText = (text, { begin, end }) =>
+  text
+    .split("\n")
+    .slice(begin.line - 1, end.line)
+    .map((line, i, all) =>
+      line.slice(
+        i === 0 ? begin.column : 0,
+        i === all.length - 1 ? end.column : undefined,
+      ),
+    );
+
 // Until the keys are the view's again (a step after a key or an answer), or the program asks at
 // the terminal (its focus) with more written than `before`: "view", "console" or "ended".
 export async function settle(page, before) {
