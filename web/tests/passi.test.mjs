@@ -20,6 +20,8 @@ import {
   shownValues,
   shownVariables,
   shownSource,
+  shownTraceTables,
+  traceTables,
   sourceRows,
   rangeText,
   written,
@@ -140,6 +142,11 @@ describe("the step view", () => {
     assert.deepEqual(questions, []);
     await page.keyboard.press("p");
     await waitForEnd(page);
+    // The trace tables: a table a loop, a row a test.
+    assert.deepEqual(
+      await shownTraceTables(page),
+      traceTables(table(program), expected),
+    );
     assert.equal(
       await page.evaluate(() => globalThis.testRecord.output),
       nativeOutput(program, "2\n5\n-3\n"),

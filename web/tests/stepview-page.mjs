@@ -170,6 +170,61 @@ export const rangeText = (text, { begin, end }) =>
       ),
     );
 
+// The trace tables as shown: each its caption, whether it is hidden, its columns' names (each
+// a column's header), and its rows as {classes, cells: the cells' texts}.
+export function shownTraceTables(page) {
+  return page.$$eval("#vista-passi .traccia table", (tables) =>
+    tables.map((table) => ({
+      caption: table.caption.textContent,
+      hidden: table.hidden,
+      columns: [...table.tHead.rows[0].cells].map((cell) =>
+        cell.matches("th[scope=col]") ? cell.textContent : null,
+      ),
+      rows: [...table.tBodies[0].rows].map((row) => ({
+        classes: row.className,
+        cells: [...row.cells].map((cell) => cell.textContent),
+      })),
+    })),
+  );
+}
+
+// The trace tables shownTraceTables should read after the steps `seen` (nodeSteps'), none
+// counted: a row at each of a loop's tests, numbered from 1 each time the loop is entered, with
+// the values there and whether the test held (the next step inside the loop), or "…" if no step
+// came after it yet; a row between two entries.
+export function traceTables({ steps, loops, variables }, seen) {
+  const forms = { for: "PER", while: "MENTRE", do: "RIPETI" };
+  return loops.map((loop) => {
+    const columns = steps[loop.test].scope.map((i) => variables[i].name);
+    const rows = [];
+    let pass = 0;
+    seen.forEach(({ step, values }, i) => {
+      if (step !== loop.test) return;
+      const next = seen[i + 1]?.step;
+      if (pass === 0 && rows.length > 0)
+        rows.push({ classes: "di-nuovo", cells: ["di nuovo nel ciclo"] });
+      pass++;
+      const held =
+        next === undefined
+          ? "…"
+          : next >= loop.first && next <= loop.last
+            ? "vero"
+            : "falso";
+      rows.push({
+        classes: "",
+        cells: [String(pass), ...columns.map((name) => values[name]), held],
+      });
+      if (held === "falso") pass = 0;
+    });
+    return {
+      caption: `Ciclo ${forms[loop.kind]} di riga ${loop.line} (${loop.kind})`,
+      hidden: rows.length === 0,
+      columns: ["Passaggio", ...columns, "Test"],
+      rows,
+    };
+  });
+}
+
 // Until the keys are the view's again (a step after a key or an answer), or the program asks at
 // the terminal (its focus) with more written than `before`: "view", "console" or "ended".
 export async function settle(page, before) {
