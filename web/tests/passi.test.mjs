@@ -94,6 +94,7 @@ describe("the step view", () => {
       assert.deepEqual(
         await shownVariables(page),
         {
+          notesDrawn: [],
           columns: ["Nome", "Tipo", "Valore"],
           rows: variables.map(({ name, type }) => {
             if (!(name in values))
@@ -618,6 +619,14 @@ describe("the step view", () => {
     await page.keyboard.press("h");
     await shows(lit(first), onMain, "H twice: main.cpp again");
     await page.close();
+    // console.h that does not come (the network down): its tab shows an empty file.
+    const lost = await served.context.newPage();
+    await lost.route("**/console.h", (route) => route.fulfill({ status: 404 }));
+    await lost.goto(`${served.base}?passi#fino_a_zero`);
+    await waitForPosition(lost, 1);
+    await lost.click("#vista-passi .schede button >> nth=1");
+    assert.deepEqual((await shownSource(lost)).rows, [[1, " ", false]]);
+    await lost.close();
   });
 
   // The terminal is opened with the first output, or a little after the page is made. A program

@@ -114,10 +114,14 @@ export function shownValues(page) {
   );
 }
 
-// The variables pane as a learner reads it: its columns' names, and a row a variable as
-// [name, type, the value's cell as read aloud, the row's class].
+// The variables pane as a learner reads it: its columns' names, a row a variable as [name,
+// type, the value's cell as read aloud, the row's class], and the notes for a screen reader
+// that are drawn on the screen (none should be).
 export function shownVariables(page) {
   return page.$eval("#vista-passi .variabili", (table) => ({
+    notesDrawn: [...table.querySelectorAll(".valore span")]
+      .filter((note) => note.getBoundingClientRect().width > 1)
+      .map((note) => note.textContent),
     columns: [...table.querySelectorAll("thead th[scope=col]")].map(
       (cell) => cell.textContent,
     ),
