@@ -156,6 +156,83 @@ describe("the step view", () => {
     await page.close();
   });
 
+  test("as a learner reads it at the first step: each control's name, key and title, in order; the status; each loop's table titled, its columns named, hidden until its first pass", async () => {
+    const { page, errors } = await openStepView("somma_serie");
+    const controls = (selector) =>
+      page.$$eval(selector, (all) =>
+        all.map((control) => [
+          control.labels?.[0]?.textContent ??
+            control.getAttribute("aria-label") ??
+            control.textContent,
+          control.title,
+          control.getAttribute("aria-keyshortcuts"),
+        ]),
+      );
+    assert.equal(
+      await page.getAttribute("#vista-passi [role=toolbar]", "aria-label"),
+      "Comandi del passo per passo",
+    );
+    assert.deepEqual(
+      await controls("#vista-passi [role=toolbar] :is(button, select, input)"),
+      [
+        ["Passo", "Passo (tasto P)", "P ArrowRight"],
+        ["Indietro", "Indietro (tasto I)", "I ArrowLeft"],
+        ["Esegui", "Esegui (tasto E)", "E"],
+        ["Pausa", "Pausa (tasto A)", "A"],
+        ["Fino alla fine", "Fino alla fine (tasto F)", "F"],
+        ["Velocità di Esegui", "", null],
+        [" Prevedi (V)", "", "V"],
+        [
+          "Collegamento",
+          "Copia un collegamento che apre questo programma a questo passo, con le risposte date",
+          null,
+        ],
+        ["Testo più piccolo", "Testo più piccolo", null],
+        ["Testo più grande", "Testo più grande", null],
+      ],
+    );
+    assert.deepEqual(
+      await page.$$eval("#vista-passi [role=toolbar] option", (options) =>
+        options.map((option) => [
+          option.textContent,
+          option.value,
+          option.selected,
+        ]),
+      ),
+      [
+        ["Lento", "1000", false],
+        ["Medio", "350", true],
+        ["Veloce", "80", false],
+      ],
+    );
+    assert.deepEqual(
+      await page.$eval("#vista-passi .controllo-testo", (group) => [
+        group.getAttribute("role"),
+        group.getAttribute("aria-label"),
+        group.querySelector("output").textContent,
+      ]),
+      ["group", "Dimensione del testo", "100%"],
+    );
+    assert.deepEqual(await controls("#vista-passi .scorri input"), [
+      ["Passo da mostrare", "", null],
+      ["Vai al passo (G) ", "", "G"],
+    ]);
+    assert.match(
+      await page.textContent("#vista-passi .aiuto"),
+      /^Tasti, fuori dalla console: P o → un passo; I o ← indietro; .*H console\.h;/,
+    );
+    assert.equal(
+      await page.textContent("#stato"),
+      "somma_serie, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.",
+    );
+    assert.deepEqual(
+      await shownTraceTables(page),
+      traceTables(table("somma_serie"), []),
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("Indietro, Home, G and the slider go back over the steps seen; the sum shows when written", async () => {
     const program = "somma_serie";
     const expected = nodeSteps(program, "3\n");
