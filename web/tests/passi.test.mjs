@@ -117,6 +117,17 @@ describe("the step view", () => {
         },
         `step ${n}'s variables`,
       );
+      // What a screen reader hears: the step, its line, a loop's test, the values changed (at
+      // the first step, all in scope).
+      const said = variables
+        .filter(({ name }) => name in values && previous[name] !== values[name])
+        .map(({ name }) => `${name} vale ${values[name]}`);
+      assert.equal(
+        await page.textContent("#vista-passi [role=status][aria-live=polite]"),
+        `Passo ${n}, riga ${range.begin.line}` +
+          (range.kind === "test" ? ", il test del ciclo" : "") +
+          (said.length ? `: ${said.join(", ")}` : ""),
+      );
       if (n === expected.length) break;
       const before = await written(page);
       await page.keyboard.press(n % 2 ? "p" : "ArrowRight");
