@@ -170,8 +170,12 @@ describe("the step view through a lesson", () => {
     await page.keyboard.press("g");
     await page.keyboard.type("p2f");
     await at(1, "typed in Vai al passo");
+    // Left, the box goes to the step it holds.
     await page.keyboard.press("Tab");
+    await waitForPosition(page, 2);
     await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
     for (const checked of [true, false]) {
       await page.keyboard.press("v");
       assert.equal(
@@ -180,6 +184,32 @@ describe("the step view through a lesson", () => {
         "V",
       );
     }
+    // Each button, clicked, does what its key does.
+    const click = (action) =>
+      page.click(`#vista-passi [data-azione=${action}]`);
+    await click("passo");
+    await waitForPosition(page, 2);
+    await click("indietro");
+    await waitForPosition(page, 1);
+    await click("esegui");
+    await page.waitForSelector("#vista-passi [data-azione=pausa]:enabled");
+    await click("pausa");
+    await page.waitForSelector("#vista-passi [data-azione=pausa]:disabled");
+    await page.waitForSelector("#vista-passi [data-azione=esegui]:enabled");
+    const paused = await stepNumber(page);
+    await click("fine");
+    await page.waitForFunction(
+      (from) =>
+        document.activeElement?.closest("#console") ||
+        document.getElementById("console").dataset.stato !== "in-esecuzione" ||
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#vista-passi .posizione").textContent,
+          )?.[1],
+        ) >
+          from + 1,
+      paused,
+    );
     assert.deepEqual(errors, []);
     await page.close();
   });
