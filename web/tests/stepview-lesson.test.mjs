@@ -164,6 +164,11 @@ describe("the step view through a lesson", () => {
     await waitForPosition(page, 3);
     await page.keyboard.press("ArrowLeft");
     await waitForPosition(page, 2);
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.match(await status(page), /^Passo 1 di 3 visti/);
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
     await page.keyboard.press("i");
     await waitForPosition(page, 1);
     // G's box takes the digits and the letters alike, the view none of them; V is Prevedi's.
@@ -182,6 +187,19 @@ describe("the step view through a lesson", () => {
         await page.isChecked("#vista-passi .prevedi input"),
         checked,
         "V",
+      );
+    }
+    // Prevedi's box, clicked, turns it on and off as V does: it stays so after a step.
+    for (const checked of [true, false]) {
+      await page.click("#vista-passi .prevedi input");
+      await page.keyboard.press("p");
+      await waitForPosition(page, 2);
+      await page.keyboard.press("i");
+      await waitForPosition(page, 1);
+      assert.equal(
+        await page.isChecked("#vista-passi .prevedi input"),
+        checked,
+        "Prevedi clicked",
       );
     }
     // Each button, clicked, does what its key does.
