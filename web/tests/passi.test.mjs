@@ -228,9 +228,15 @@ describe("the step view", () => {
       ["Passo da mostrare", "", null],
       ["Vai al passo (G) ", "", "G"],
     ]);
-    assert.match(
+    assert.equal(
       await page.textContent("#vista-passi .aiuto"),
-      /^Tasti, fuori dalla console: P o → un passo; I o ← indietro; .*H console\.h;/,
+      "Tasti, fuori dalla console: P o → un passo; I o ← indietro; E esegue al ritmo scelto; " +
+        "A pausa; F fino alla prossima domanda o alla fine; G vai al passo; V Prevedi; H console.h; " +
+        "Inizio e Fine il primo e l'ultimo passo visto. Tab passa dalla console ai comandi.",
+    );
+    assert.equal(
+      await page.getAttribute("#vista-passi .codice pre", "aria-label"),
+      "Il sorgente, con il passo corrente evidenziato",
     );
     assert.equal(
       await page.textContent("#stato"),

@@ -363,6 +363,19 @@ describe("the step view through a lesson", () => {
         .slice(1),
     );
     const guesses = { size: "03", counter: "+1", sum: "0", Test: "vero" };
+    // Each box named for a screen reader, the button under them with its hint.
+    assert.deepEqual(
+      await page.$$eval(boxes, (inputs) =>
+        inputs.map((input) => input.getAttribute("aria-label")),
+      ),
+      names.map((name) => `Previsione: ${name} al passaggio 1`),
+    );
+    assert.equal(
+      await page.textContent(
+        "#vista-passi .traccia tr.da-prevedere:has(button)",
+      ),
+      "Controlla (o Invio in una casella)",
+    );
     const inputs = page.locator(boxes);
     // Typed key by key: the view's letters (V, E, A...) type there, and act on nothing.
     for (const [i, name] of names.entries()) {
@@ -481,6 +494,7 @@ describe("the step view through a lesson", () => {
     await page.keyboard.press("Enter");
     await waitForPosition(page, 4);
     const text = await page.textContent(past);
+    assert.match(text, /^La console com'era al passo 4\n\n/);
     assert.match(text, /Inserisci la dimensione della serie: 4\n/);
     assert.doesNotMatch(text, /CICLO/);
     // From the number box, Tab back to the controls, where End is the view's.
