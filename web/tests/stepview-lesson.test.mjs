@@ -49,6 +49,20 @@ const traceRows = (page, line) =>
     line,
   );
 
+// The trace tables' rows of one cell (rows left out, passes counted, a loop entered again) that
+// do not span their table's columns.
+const narrowRows = (page) =>
+  page.$$eval("#vista-passi .traccia tbody tr", (rows) =>
+    rows
+      .filter(
+        (row) =>
+          row.cells.length === 1 &&
+          row.cells[0].colSpan !==
+            row.closest("table").tHead.rows[0].cells.length,
+      )
+      .map((row) => row.textContent),
+  );
+
 // The marked row and the variables on screen, with the lit text.
 const onScreen = (page) =>
   page.evaluate(() => {
@@ -257,6 +271,7 @@ describe("the step view through a lesson", () => {
       // The exit test's pass: 26 for a counter from 1 to 25 tested before its body, 25 after.
       assert.equal(last.cells[0], line === 37 ? "25" : "26", `line ${line}`);
     }
+    assert.deepEqual(await narrowRows(page), []);
     // Back over the last steps: at each loop test shown, the marked row is that test's.
     let tests = 0;
     for (let back = 0; back < 40; back++) {
@@ -458,6 +473,7 @@ describe("the step view through a lesson", () => {
     const atEnd = await drawn();
     assert.ok(atEnd.passes.length <= 60, `${atEnd.passes.length} rows drawn`);
     assert.match(atEnd.left[0], /^… \d+ righe non mostrate$/);
+    assert.deepEqual(await narrowRows(page), []);
     // The last rows drawn, one after the other, up to the pass on screen.
     const { marked } = await onScreen(page);
     assert.equal(Number(marked.Passaggio), atEnd.passes.at(-1));
@@ -472,6 +488,7 @@ describe("the step view through a lesson", () => {
     assert.ok(early.passes.includes(Number(back.marked.Passaggio)));
     assert.equal(early.passes[0], 1);
     assert.match(early.left.at(-1), /^… \d+ righe non mostrate$/);
+    assert.deepEqual(await narrowRows(page), []);
     assert.deepEqual(errors, []);
     await page.close();
   });
