@@ -246,6 +246,37 @@ describe("the step view", () => {
       await shownTraceTables(page),
       traceTables(table("somma_serie"), []),
     );
+    // What is for a screen reader only: drawn nowhere, or not read twice.
+    assert.deepEqual(
+      await page.$eval("#vista-passi", (view) => ({
+        announcer: view.querySelector("[role=status]").getBoundingClientRect()
+          .width,
+        hidden: [".posizione", ".stato-passi"].map((selector) =>
+          view.querySelector(selector).getAttribute("aria-hidden"),
+        ),
+      })),
+      { announcer: 1, hidden: ["true", "true"] },
+    );
+    // Collegamento where the browser refuses the clipboard (a page not served over https): the
+    // link shown, selected, to be copied by hand; hidden until then.
+    const field = "#vista-passi input.collegamento";
+    assert.ok(await page.isHidden(field));
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () =>
+        Promise.reject(new DOMException("refused", "NotAllowedError"));
+    });
+    await page.click("#vista-passi [data-azione=collegamento]");
+    await page.waitForSelector(`${field}:focus`);
+    assert.deepEqual(
+      await page.$eval(field, (input) => [
+        input.readOnly,
+        input.getAttribute("aria-label"),
+        input.selectionStart,
+        input.selectionEnd === input.value.length,
+        new URL(input.value).search,
+      ]),
+      [true, "Collegamento (da copiare):", 0, true, "?passi&passo=1"],
+    );
     assert.deepEqual(errors, []);
     await page.close();
   });

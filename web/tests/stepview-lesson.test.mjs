@@ -189,9 +189,15 @@ describe("the step view through a lesson", () => {
     await page.keyboard.press("g");
     await page.keyboard.type("p2f");
     await at(1, "typed in Vai al passo");
-    // Left, the box goes to the step it holds.
+    // Left, the box goes to the step it holds; its arrows go no lower than the first.
     await page.keyboard.press("Tab");
     await waitForPosition(page, 2);
+    await page.keyboard.press("g");
+    for (let press = 0; press < 3; press++)
+      await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 1);
+    assert.doesNotMatch(await status(page), /non c'è/);
     await page.focus("#vista-passi [data-azione=passo]");
     await page.keyboard.press("Home");
     await waitForPosition(page, 1);
