@@ -154,6 +154,17 @@ describe("the step view through a lesson", () => {
       await page.keyboard.press(key);
       await at(1, key);
     }
+    // On the page's own button that opens the view, a letter is not the view's; on the page's
+    // body (where a control gone left the focus), it is.
+    await page.focus("#passo-per-passo");
+    await page.keyboard.press("p");
+    await at(1, "P on the page's button");
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("i");
+    await waitForPosition(page, 1);
+    await page.focus("#vista-passi [data-azione=passo]");
     await page.keyboard.press("Shift+P");
     await waitForPosition(page, 2);
     await page.keyboard.press("Shift+I");
