@@ -487,6 +487,35 @@ describe("the step view through a lesson", () => {
           .map((row) => row.cells[0]),
       };
     };
+    // The rows drawn are passes one after the other, the rows left out before and after them
+    // said, and all of them add up to the loop's passes, wherever the step on screen is.
+    let passes;
+    const whole = async (where) => {
+      const rows = await traceRows(page, 19);
+      const count = (row) =>
+        row?.classes === "fuori-finestra"
+          ? Number(/^… (\d+) righ/.exec(row.cells[0])[1])
+          : 0;
+      const before = count(rows[0]);
+      const after = count(rows.at(-1));
+      const shown = rows
+        .filter((row) => /^(corrente)?$/.test(row.classes))
+        .map((row) => Number(row.cells[0]));
+      const marked = rows.findIndex((row) => row.classes === "corrente");
+      passes ??= before + shown.length + after;
+      assert.deepEqual(
+        { before, shown, after, marked: marked >= 0 },
+        {
+          before,
+          shown: Array.from({ length: shown.length }, (_, i) => before + 1 + i),
+          after: passes - before - shown.length,
+          marked: true,
+        },
+        where,
+      );
+      assert.ok(shown.length <= 60, `${where}: ${shown.length} rows drawn`);
+    };
+    await whole("at the last step");
     const atEnd = await drawn();
     assert.ok(atEnd.passes.length <= 60, `${atEnd.passes.length} rows drawn`);
     assert.match(atEnd.left[0], /^… \d+ righe non mostrate$/);
@@ -506,6 +535,33 @@ describe("the step view through a lesson", () => {
     assert.equal(early.passes[0], 1);
     assert.match(early.left.at(-1), /^… \d+ righe non mostrate$/);
     assert.deepEqual(await narrowRows(page), []);
+    await whole("at step 20");
+    // Step by step past the rows drawn, then to the last step, to the middle, and back.
+    await page.focus("#vista-passi [data-azione=passo]");
+    for (let n = 21; n <= 140; n++) {
+      await page.keyboard.press("ArrowRight");
+      await waitForPosition(page, n);
+      if (n % 10 === 0) await whole(`at step ${n}, stepped to`);
+    }
+    await page.keyboard.press("End");
+    await page.waitForFunction(
+      () =>
+        !document
+          .querySelector("#vista-passi .posizione")
+          .textContent.includes("(di "),
+    );
+    await whole("End");
+    await page.keyboard.press("g");
+    await page.keyboard.type("250");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 250);
+    await whole("at step 250");
+    await page.focus("#vista-passi [data-azione=passo]");
+    for (let n = 249; n >= 180; n--) {
+      await page.keyboard.press("ArrowLeft");
+      await waitForPosition(page, n);
+      if (n % 10 === 0) await whole(`at step ${n}, back to`);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });
