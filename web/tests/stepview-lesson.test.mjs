@@ -538,10 +538,10 @@ describe("the step view through a lesson", () => {
     await whole("at step 20");
     // Step by step past the rows drawn, then to the last step, to the middle, and back.
     await page.focus("#vista-passi [data-azione=passo]");
-    for (let n = 21; n <= 140; n++) {
+    for (let n = 21; n <= 200; n++) {
       await page.keyboard.press("ArrowRight");
       await waitForPosition(page, n);
-      if (n % 10 === 0) await whole(`at step ${n}, stepped to`);
+      if (n % 10 === 0 || n > 170) await whole(`at step ${n}, stepped to`);
     }
     await page.keyboard.press("End");
     await page.waitForFunction(
