@@ -385,6 +385,10 @@ describe("the step view's layout", () => {
       assert.equal(await page.evaluate(() => scrollY), hostScroll, "on load");
       await stepThrough(frame, page.keyboard);
       assert.equal(await page.evaluate(() => scrollY), hostScroll, "stepping");
+      // G puts the focus in Vai al passo, which the frame does not scroll its host to either.
+      await page.keyboard.press("g");
+      await frame.waitForSelector("#vista-passi input.vai:focus");
+      assert.equal(await page.evaluate(() => scrollY), hostScroll, "G");
       await page.close();
     }
   });
