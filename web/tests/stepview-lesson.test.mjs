@@ -259,6 +259,23 @@ describe("the step view through a lesson", () => {
           from + 1,
       paused,
     );
+    // Ricomincia while the program runs: the new run steps on, whatever the old one's end.
+    await page.click("#ricomincia");
+    await waitForPosition(page, 1);
+    await page.evaluate(
+      () => new Promise((resolve) => setTimeout(resolve, 300)),
+    );
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    assert.doesNotMatch(await status(page), /terminato/);
+    // Closed while an earlier step is on screen: the console of that step goes with the view.
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.ok(await page.isVisible("pre.console-passata"));
+    await page.click("#passo-per-passo");
+    await page.waitForFunction(() => location.search === "");
+    assert.equal(await page.locator("pre.console-passata").count(), 0);
     assert.deepEqual(errors, []);
     await page.close();
   });
