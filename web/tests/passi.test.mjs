@@ -602,6 +602,30 @@ describe("the step view", () => {
       ),
       11,
     );
+    // Pausa stops the counting: the loop's next test shown, the program waiting there; F
+    // counts on from it.
+    await page.keyboard.press("a");
+    await page.waitForFunction(() =>
+      /^somma_serie in pausa al passo \d+:/.test(
+        document.getElementById("stato").textContent,
+      ),
+    );
+    const pausedAt = await stepNumber(page);
+    assert.ok(await running(page), "the program ended at Pausa");
+    assert.match(await position(page), /^passo \d+, riga 19$/);
+    await page.keyboard.press("f");
+    await page.waitForFunction(
+      (from) =>
+        /passaggi contati/.test(
+          document.querySelector("#vista-passi .stato-passi").textContent,
+        ) &&
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#vista-passi .posizione").textContent,
+          )?.[1],
+        ) >= from,
+      pausedAt,
+    );
     // Ctrl-C at the terminal stops it at once.
     await page.focus("#console textarea");
     await page.keyboard.press("Control+c");

@@ -259,9 +259,15 @@ describe("the step view through a lesson", () => {
           from + 1,
       paused,
     );
-    // Ricomincia while the program runs: the new run steps on, whatever the old one's end.
+    // Ricomincia while the program runs, an earlier step on screen: the new run steps on,
+    // whatever the old one's end, with the live console.
+    await page.focus("#vista-passi [data-azione=passo]");
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.ok(await page.isVisible("pre.console-passata"));
     await page.click("#ricomincia");
     await waitForPosition(page, 1);
+    assert.equal(await page.locator("pre.console-passata:visible").count(), 0);
     await page.evaluate(
       () => new Promise((resolve) => setTimeout(resolve, 300)),
     );
