@@ -389,6 +389,17 @@ describe("the step view's layout", () => {
       await page.keyboard.press("g");
       await frame.waitForSelector("#vista-passi input.vai:focus");
       assert.equal(await page.evaluate(() => scrollY), hostScroll, "G");
+      // Nor Collegamento's link, shown for copying where the clipboard is refused.
+      await frame.evaluate(() => {
+        navigator.clipboard.writeText = () =>
+          Promise.reject(new DOMException("refused", "NotAllowedError"));
+      });
+      // Clicked in the page (Playwright's click would scroll the host to the button first).
+      await frame.$eval("#vista-passi [data-azione=collegamento]", (button) =>
+        button.click(),
+      );
+      await frame.waitForSelector("#vista-passi input.collegamento:focus");
+      assert.equal(await page.evaluate(() => scrollY), hostScroll, "the link");
       await page.close();
     }
   });
