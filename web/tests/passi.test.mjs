@@ -257,6 +257,8 @@ describe("the step view", () => {
       })),
       { announcer: 1, hidden: ["true", "true"] },
     );
+    // The view's own status line says only what the page's status leaves out: nothing here.
+    assert.equal(await page.textContent("#vista-passi .stato-passi"), "");
     // Collegamento where the browser refuses the clipboard (a page not served over https): the
     // link shown, selected, to be copied by hand; hidden until then.
     const field = "#vista-passi input.collegamento";

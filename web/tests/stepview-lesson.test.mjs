@@ -209,6 +209,13 @@ describe("the step view through a lesson", () => {
     await page.keyboard.press("Enter");
     await waitForPosition(page, 1);
     assert.doesNotMatch(await status(page), /non c'è/);
+    // Up to the last step seen, and no further.
+    await page.keyboard.press("g");
+    for (let press = 0; press < 4; press++)
+      await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 3);
+    assert.doesNotMatch(await status(page), /non c'è/);
     await page.focus("#vista-passi [data-azione=passo]");
     await page.keyboard.press("Home");
     await waitForPosition(page, 1);
@@ -649,6 +656,7 @@ describe("the step view through a lesson", () => {
         .textContent.startsWith("Collegamento copiato"),
     );
     const address = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(await page.isHidden("#vista-passi input.collegamento"));
     // Closed, the view's mark leaves the address.
     await page.click("#passo-per-passo");
     await page.waitForFunction(() => location.search === "");
