@@ -544,6 +544,16 @@ describe("the step view through a lesson", () => {
         where,
       );
       assert.ok(shown.length <= 60, `${where}: ${shown.length} rows drawn`);
+      // Each test drawn held (the loop goes on), but the last one's, still to come.
+      assert.deepEqual(
+        rows
+          .filter((row) => /^(corrente)?$/.test(row.classes))
+          .filter((row) => Number(row.cells[0]) < passes)
+          .map((row) => row.cells.at(-1))
+          .filter((test) => test !== "vero"),
+        [],
+        `${where}: a test drawn without its outcome`,
+      );
     };
     await whole("at the last step");
     const atEnd = await drawn();
