@@ -449,11 +449,19 @@ describe("the step view through a lesson", () => {
       names.map((name) => guesses[name]),
     );
     assert.ok(await page.isChecked("#vista-passi .prevedi input"));
+    assert.deepEqual(await narrowRows(page), []);
     await inputs.first().press("Enter");
-    // The row comes; the test's verdict once the next step tells it held.
+    // The row comes; the test's verdict once the next step tells it held. The learner, who was
+    // guessing, is in the next pass's first box.
     await page.waitForFunction(() =>
       document.querySelector("#vista-passi .traccia tr.corrente"),
     );
+    await page.waitForFunction(() =>
+      document.activeElement
+        ?.getAttribute("aria-label")
+        ?.endsWith("al passaggio 2"),
+    );
+    assert.deepEqual(await narrowRows(page), []);
     await page.focus("#vista-passi [data-azione=passo]");
     await page.keyboard.press("p");
     await page.waitForFunction(
