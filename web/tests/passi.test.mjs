@@ -533,7 +533,8 @@ describe("the step view", () => {
     for (const [i, name] of names.slice(1).entries()) {
       await guess.nth(i).fill(name === wrong ? "7" : truth[name]);
     }
-    await guess.first().press("Enter");
+    // Controlla, clicked (the other test of Prevedi presses Enter in a box).
+    await page.click("#vista-passi .traccia .da-prevedere button");
     // The program runs to the row's test; the next step tells whether the test held.
     await page.waitForFunction(
       () =>
