@@ -273,7 +273,12 @@ describe("the step view through a lesson", () => {
     await waitForPosition(page, 1);
     assert.ok(await page.isVisible("pre.console-passata"));
     await page.click("#ricomincia");
-    await waitForPosition(page, 1);
+    // The new run's first step: the last seen, where the old view's said "di N visti".
+    await page.waitForFunction(() =>
+      /^passo 1, riga \d+$/.test(
+        document.querySelector("#vista-passi .posizione").textContent,
+      ),
+    );
     assert.equal(await page.locator("pre.console-passata:visible").count(), 0);
     await page.evaluate(
       () => new Promise((resolve) => setTimeout(resolve, 300)),
