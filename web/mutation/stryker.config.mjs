@@ -24,6 +24,7 @@ const stepView = [
   "scroll",
   "highlight",
   "strings",
+  "text-size",
   "thread",
   "record",
 ];

@@ -29,6 +29,12 @@ const unescape = (text) =>
     .replace(/&#39;/g, "'")
     .replace(/&amp;/g, "&");
 const classed = (html) => tokens(html).filter(([kind]) => kind);
+// The text the HTML shows, and whether any markup but the spans is left in it.
+const shownText = (html) =>
+  tokens(html)
+    .map(([, text]) => text)
+    .join("");
+const markup = (html) => /[<>]/.test(html.replace(/<\/?span[^>]*>/g, ""));
 
 test("tokens get their classes", () => {
   const cases = [
@@ -104,9 +110,74 @@ test("tokens get their classes", () => {
       ],
     ],
     ["a /* b */ + c3", [["hljs-comment", "/* b */"]]],
+    // What is left open runs to the line's end: a comment, a raw string, a string, a character.
+    ["a /* b", [["hljs-comment", "/* b"]]],
+    ['s = R"x(a)" b', [["hljs-string", 's = R"x(a)" b'.slice(4)]]],
+    ['s = "a', [["hljs-string", '"a']]],
+    ["c = 'ab", [["hljs-string", "'ab"]]],
+    [
+      "c = 'ab' + 1",
+      [
+        ["hljs-string", "'ab'"],
+        ["hljs-number", "1"],
+      ],
+    ],
+    // Numbers of every form, separators and suffixes whole.
+    [
+      "0x1'F 0b1'01 0b2 1.5 2. 1e5 1e+5 3.5e-2 .5 .5e3 7u",
+      [
+        ["hljs-number", "0x1'F"],
+        ["hljs-number", "0b1'01"],
+        ["hljs-number", "0"],
+        ["hljs-number", "1.5"],
+        ["hljs-number", "2."],
+        ["hljs-number", "1e5"],
+        ["hljs-number", "1e+5"],
+        ["hljs-number", "3.5e-2"],
+        ["hljs-number", ".5"],
+        ["hljs-number", ".5e3"],
+        ["hljs-number", "7u"],
+      ],
+    ],
+    // A directive indented, or with blanks after its #; a # elsewhere is no directive.
+    ["  #pragma once", [["hljs-meta", "  #pragma"]]],
+    [
+      "# include <cstdint>",
+      [
+        ["hljs-meta", "# include"],
+        ["hljs-string", "<cstdint>"],
+      ],
+    ],
+    ['c = "#if";', [["hljs-string", '"#if"']]],
   ];
   for (const [line, expected] of cases)
     assert.deepEqual(classed(highlightCpp(line)), expected, line);
+});
+
+test("the words of C++ get their class, and only they", () => {
+  const words = {
+    "hljs-keyword":
+      "auto break case const constexpr continue default delete do else enum for if " +
+      "namespace new operator private public return sizeof static static_cast struct " +
+      "switch template this throw try using while",
+    "hljs-type":
+      "void bool char short int long signed unsigned float double size_t int32_t " +
+      "int64_t uint32_t uint64_t string string_view",
+    "hljs-literal": "true false nullptr",
+    "": "value total main_loop If Int",
+  };
+  for (const [kind, list] of Object.entries(words))
+    for (const word of list.split(" "))
+      assert.deepEqual(
+        tokens(highlightCpp(`${word} x`)),
+        kind
+          ? [
+              [kind, word],
+              ["", " x"],
+            ]
+          : [["", `${word} x`]],
+        word,
+      );
 });
 
 test("every character of the programs' lines and console.h comes out once, escaped", () => {
@@ -127,26 +198,18 @@ test("every character of the programs' lines and console.h comes out once, escap
   for (const file of files)
     for (const line of readFileSync(file, "latin1").split("\n")) {
       const html = highlightCpp(line);
-      assert.doesNotMatch(html.replace(/<\/?span[^>]*>/g, ""), /[<>]/, line);
-      assert.equal(
-        tokens(html)
-          .map(([, text]) => text)
-          .join(""),
-        line,
-        line,
-      );
+      assert.ok(!markup(html), line);
+      assert.equal(shownText(html), line, line);
     }
 });
 
 test("markup in a source is text", () => {
-  const line =
-    'x = "<script>alert(1)</script>"; // <img src=x onerror=alert(1)> & more';
-  const html = highlightCpp(line);
-  assert.doesNotMatch(html, /<script|<img/);
-  assert.equal(
-    tokens(html)
-      .map(([, text]) => text)
-      .join(""),
-    line,
-  );
+  for (const line of [
+    'x = "<script>alert(1)</script>"; // <img src=x onerror=alert(1)> & more',
+    "#if A > B && '<b>' <i",
+  ]) {
+    const html = highlightCpp(line);
+    assert.ok(!markup(html), line);
+    assert.equal(shownText(html), line);
+  }
 });

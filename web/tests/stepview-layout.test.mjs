@@ -395,6 +395,21 @@ describe("the step view's layout", () => {
       assert.equal(await page.evaluate(() => scrollY), hostScroll, "on load");
       await stepThrough(frame, page.keyboard);
       assert.equal(await page.evaluate(() => scrollY), hostScroll, "stepping");
+      // G puts the focus in Vai al passo, which the frame does not scroll its host to either.
+      await page.keyboard.press("g");
+      await frame.waitForSelector("#step-view input.go-to:focus");
+      assert.equal(await page.evaluate(() => scrollY), hostScroll, "G");
+      // Nor Collegamento's link, shown for copying where the clipboard is refused.
+      await frame.evaluate(() => {
+        navigator.clipboard.writeText = () =>
+          Promise.reject(new DOMException("refused", "NotAllowedError"));
+      });
+      // Clicked in the page (Playwright's click would scroll the host to the button first).
+      await frame.$eval("#step-view [data-action=link]", (button) =>
+        button.click(),
+      );
+      await frame.waitForSelector("#step-view input.link:focus");
+      assert.equal(await page.evaluate(() => scrollY), hostScroll, "the link");
       await page.close();
     }
   });
@@ -533,25 +548,38 @@ describe("the step view's layout", () => {
       await waitForView(page);
       assert.equal(await sourceSize(), larger, "forgotten on reload");
       assert.equal(await shown(), "130%");
+      // [A−'s text and its aria-disabled, the size shown, A+'s]: each button's end is offered
+      // as such, and neither button goes past it.
+      const control = () =>
+        page.$eval("#step-view .text-size-control", (group) =>
+          [...group.children].flatMap((part) =>
+            part.matches("button")
+              ? [part.textContent, part.getAttribute("aria-disabled")]
+              : [part.textContent],
+          ),
+        );
+      assert.deepEqual(await control(), ["A−", "false", "130%", "A+", "false"]);
+      const press = async (label, times) => {
+        await page.focus(`#step-view .text-size button[aria-label='${label}']`);
+        for (let n = 0; n < times; n++) await page.keyboard.press("Enter");
+      };
+      // Up past the largest, and no further.
+      await press("Testo più grande", 10);
+      assert.deepEqual(await control(), ["A−", "false", "200%", "A+", "true"]);
+      assert.ok((await sourceSize()) > larger, "no larger at the largest");
       // Down past the first size, to the smallest, and no further.
-      await page.focus(
-        "#step-view .text-size button[aria-label='Testo più piccolo']",
-      );
-      for (let press = 0; press < 10; press++)
-        await page.keyboard.press("Enter");
+      await press("Testo più piccolo", 10);
       const smallest = await sourceSize();
       assert.ok(
         smallest < first * 0.85,
         `${smallest}px at the smallest, from ${first}px`,
       );
+      assert.deepEqual(await control(), ["A−", "true", "80%", "A+", "false"]);
+      // The smallest is remembered too.
+      await page.reload();
+      await waitForView(page);
       assert.equal(await shown(), "80%");
-      assert.equal(
-        await page.getAttribute(
-          "#step-view .text-size button[aria-label='Testo più piccolo']",
-          "aria-disabled",
-        ),
-        "true",
-      );
+      assert.equal(await sourceSize(), smallest);
     } finally {
       await page.evaluate(() => localStorage.clear());
       await page.close();

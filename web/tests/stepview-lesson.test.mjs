@@ -49,6 +49,20 @@ const traceRows = (page, line) =>
     line,
   );
 
+// The trace tables' rows of one cell (rows left out, passes counted, a loop entered again) that
+// do not span their table's columns.
+const narrowRows = (page) =>
+  page.$$eval("#step-view .trace tbody tr", (rows) =>
+    rows
+      .filter(
+        (row) =>
+          row.cells.length === 1 &&
+          row.cells[0].colSpan !==
+            row.closest("table").tHead.rows[0].cells.length,
+      )
+      .map((row) => row.textContent),
+  );
+
 // The marked row and the variables on screen, with the lit text.
 const onScreen = (page) =>
   page.evaluate(() => {
@@ -117,6 +131,172 @@ describe("the step view through a lesson", () => {
     await page.close();
   });
 
+  test("the view's keys: each its control, in capitals too; none with Ctrl, Alt or Meta, and Tab, Enter and the slider's arrows the browser's", async () => {
+    const { page, errors } = await openStepView("somma_cicli");
+    const at = async (n, what) => {
+      assert.equal(await stepNumber(page), n, what);
+      assert.ok(
+        await page.isDisabled("#step-view [data-action=pause]"),
+        `${what}: the view runs by itself`,
+      );
+    };
+    const action = () =>
+      page.evaluate(() => document.activeElement?.dataset.action ?? null);
+    for (const key of [
+      "Control+f",
+      "Alt+f",
+      "Meta+f",
+      "Control+e",
+      "Alt+p",
+      "Meta+p",
+      "Control+ArrowRight",
+    ]) {
+      await page.keyboard.press(key);
+      await at(1, key);
+    }
+    // On the page's own button that opens the view, a letter is not the view's; on the page's
+    // body (where a control gone left the focus), it is.
+    await page.focus("#step-by-step");
+    await page.keyboard.press("p");
+    await at(1, "P on the page's button");
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("i");
+    await waitForPosition(page, 1);
+    await page.focus("#step-view [data-action=step]");
+    await page.keyboard.press("Shift+P");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("Shift+I");
+    await waitForPosition(page, 1);
+    // Tab leaves Passo for the next control that acts; Enter and Space on Passo take a step.
+    await page.keyboard.press("Tab");
+    assert.equal(await action(), "run");
+    await at(1, "Tab");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal(await action(), "step");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 2);
+    await page.keyboard.press(" ");
+    await waitForPosition(page, 3);
+    // The slider's arrows move it a step, and the view's letters work on it too.
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    await page.focus("#step-view input[type=range]");
+    await page.keyboard.press("ArrowRight");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("End");
+    await waitForPosition(page, 3);
+    await page.keyboard.press("ArrowLeft");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.match(await status(page), /^Passo 1 di 3 visti/);
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("i");
+    await waitForPosition(page, 1);
+    // G's box takes the digits and the letters alike, the view none of them; V is Prevedi's.
+    await page.keyboard.press("g");
+    await page.keyboard.type("p2f");
+    await at(1, "typed in Vai al passo");
+    // Left, the box goes to the step it holds; its arrows go no lower than the first.
+    await page.keyboard.press("Tab");
+    await waitForPosition(page, 2);
+    await page.keyboard.press("g");
+    for (let press = 0; press < 3; press++)
+      await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 1);
+    assert.doesNotMatch(await status(page), /non c'è/);
+    // Up to the last step seen, and no further.
+    await page.keyboard.press("g");
+    for (let press = 0; press < 4; press++)
+      await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 3);
+    assert.doesNotMatch(await status(page), /non c'è/);
+    await page.focus("#step-view [data-action=step]");
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    for (const checked of [true, false]) {
+      await page.keyboard.press("v");
+      assert.equal(
+        await page.isChecked("#step-view .predict input"),
+        checked,
+        "V",
+      );
+    }
+    // Prevedi's box, clicked, turns it on and off as V does: it stays so after a step.
+    for (const checked of [true, false]) {
+      await page.click("#step-view .predict input");
+      await page.keyboard.press("p");
+      await waitForPosition(page, 2);
+      await page.keyboard.press("i");
+      await waitForPosition(page, 1);
+      assert.equal(
+        await page.isChecked("#step-view .predict input"),
+        checked,
+        "Prevedi clicked",
+      );
+    }
+    // Each button, clicked, does what its key does.
+    const click = (action) => page.click(`#step-view [data-action=${action}]`);
+    await click("step");
+    await waitForPosition(page, 2);
+    await click("back");
+    await waitForPosition(page, 1);
+    await click("run");
+    await page.waitForSelector("#step-view [data-action=pause]:enabled");
+    await click("pause");
+    await page.waitForSelector("#step-view [data-action=pause]:disabled");
+    await page.waitForSelector("#step-view [data-action=run]:enabled");
+    const paused = await stepNumber(page);
+    await click("toEnd");
+    await page.waitForFunction(
+      (from) =>
+        document.activeElement?.closest("#console") ||
+        document.getElementById("console").dataset.state !== "running" ||
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#step-view .position").textContent,
+          )?.[1],
+        ) >
+          from + 1,
+      paused,
+    );
+    // Ricomincia while the program runs, an earlier step on screen: the new run steps on,
+    // whatever the old one's end, with the live console.
+    await page.focus("#step-view [data-action=step]");
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.ok(await page.isVisible("pre.past-console"));
+    await page.click("#restart");
+    // The new run's first step: the last seen, where the old view's said "di N visti".
+    await page.waitForFunction(() =>
+      /^passo 1, riga \d+$/.test(
+        document.querySelector("#step-view .position").textContent,
+      ),
+    );
+    assert.equal(await page.locator("pre.past-console:visible").count(), 0);
+    await page.evaluate(
+      () => new Promise((resolve) => setTimeout(resolve, 300)),
+    );
+    await page.focus("#step-view [data-action=step]");
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    assert.doesNotMatch(await status(page), /terminato/);
+    // Closed while an earlier step is on screen: the console of that step goes with the view.
+    await page.keyboard.press("Home");
+    await waitForPosition(page, 1);
+    assert.ok(await page.isVisible("pre.past-console"));
+    await page.click("#step-by-step");
+    await page.waitForFunction(() => location.search === "");
+    assert.equal(await page.locator("pre.past-console").count(), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test("somma_serie 25 run to its end: each loop's exit test has its row, the counted passes one row, and the marked row agrees with the variables", async () => {
     const { page, errors } = await openStepView("somma_serie");
     await page.keyboard.press("f");
@@ -142,6 +322,7 @@ describe("the step view through a lesson", () => {
       // The exit test's pass: 26 for a counter from 1 to 25 tested before its body, 25 after.
       assert.equal(last.cells[0], line === 37 ? "25" : "26", `line ${line}`);
     }
+    assert.deepEqual(await narrowRows(page), []);
     // Back over the last steps: at each loop test shown, the marked row is that test's.
     let tests = 0;
     for (let back = 0; back < 40; back++) {
@@ -246,14 +427,41 @@ describe("the step view through a lesson", () => {
         .slice(1),
     );
     const guesses = { size: "03", counter: "+1", sum: "0", Test: "vero" };
+    // Each box named for a screen reader, the button under them with its hint.
+    assert.deepEqual(
+      await page.$$eval(boxes, (inputs) =>
+        inputs.map((input) => input.getAttribute("aria-label")),
+      ),
+      names.map((name) => `Previsione: ${name} al passaggio 1`),
+    );
+    assert.equal(
+      await page.textContent("#step-view .trace tr.to-predict:has(button)"),
+      "Controlla (o Invio in una casella)",
+    );
     const inputs = page.locator(boxes);
-    for (const [i, name] of names.entries())
-      await inputs.nth(i).fill(guesses[name]);
+    // Typed key by key: the view's letters (V, E, A...) type there, and act on nothing.
+    for (const [i, name] of names.entries()) {
+      await inputs.nth(i).focus();
+      await page.keyboard.type(guesses[name]);
+    }
+    assert.deepEqual(
+      await page.$$eval(boxes, (inputs) => inputs.map((input) => input.value)),
+      names.map((name) => guesses[name]),
+    );
+    assert.ok(await page.isChecked("#step-view .predict input"));
+    assert.deepEqual(await narrowRows(page), []);
     await inputs.first().press("Enter");
-    // The row comes; the test's verdict once the next step tells it held.
+    // The row comes; the test's verdict once the next step tells it held. The learner, who was
+    // guessing, is in the next pass's first box.
     await page.waitForFunction(() =>
       document.querySelector("#step-view .trace tr.current"),
     );
+    await page.waitForFunction(() =>
+      document.activeElement
+        ?.getAttribute("aria-label")
+        ?.endsWith("al passaggio 2"),
+    );
+    assert.deepEqual(await narrowRows(page), []);
     await page.focus("#step-view [data-action=step]");
     await page.keyboard.press("p");
     await page.waitForFunction(
@@ -314,9 +522,49 @@ describe("the step view through a lesson", () => {
           .map((row) => row.cells[0]),
       };
     };
+    // The rows drawn are passes one after the other, the rows left out before and after them
+    // said, and all of them add up to the loop's passes, wherever the step on screen is.
+    let passes;
+    const whole = async (where) => {
+      const rows = await traceRows(page, 19);
+      const count = (row) =>
+        row?.classes === "outside-window"
+          ? Number(/^… (\d+) righ/.exec(row.cells[0])[1])
+          : 0;
+      const before = count(rows[0]);
+      const after = count(rows.at(-1));
+      const shown = rows
+        .filter((row) => /^(current)?$/.test(row.classes))
+        .map((row) => Number(row.cells[0]));
+      const marked = rows.findIndex((row) => row.classes === "current");
+      passes ??= before + shown.length + after;
+      assert.deepEqual(
+        { before, shown, after, marked: marked >= 0 },
+        {
+          before,
+          shown: Array.from({ length: shown.length }, (_, i) => before + 1 + i),
+          after: passes - before - shown.length,
+          marked: true,
+        },
+        where,
+      );
+      assert.ok(shown.length <= 60, `${where}: ${shown.length} rows drawn`);
+      // Each test drawn held (the loop goes on), but the last one's, still to come.
+      assert.deepEqual(
+        rows
+          .filter((row) => /^(current)?$/.test(row.classes))
+          .filter((row) => Number(row.cells[0]) < passes)
+          .map((row) => row.cells.at(-1))
+          .filter((test) => test !== "vero"),
+        [],
+        `${where}: a test drawn without its outcome`,
+      );
+    };
+    await whole("at the last step");
     const atEnd = await drawn();
     assert.ok(atEnd.passes.length <= 60, `${atEnd.passes.length} rows drawn`);
     assert.match(atEnd.left[0], /^… \d+ righe non mostrate$/);
+    assert.deepEqual(await narrowRows(page), []);
     // The last rows drawn, one after the other, up to the pass on screen.
     const { marked } = await onScreen(page);
     assert.equal(Number(marked.Passaggio), atEnd.passes.at(-1));
@@ -331,6 +579,34 @@ describe("the step view through a lesson", () => {
     assert.ok(early.passes.includes(Number(back.marked.Passaggio)));
     assert.equal(early.passes[0], 1);
     assert.match(early.left.at(-1), /^… \d+ righe non mostrate$/);
+    assert.deepEqual(await narrowRows(page), []);
+    await whole("at step 20");
+    // Step by step past the rows drawn, then to the last step, to the middle, and back.
+    await page.focus("#step-view [data-action=step]");
+    for (let n = 21; n <= 200; n++) {
+      await page.keyboard.press("ArrowRight");
+      await waitForPosition(page, n);
+      if (n % 10 === 0 || n > 170) await whole(`at step ${n}, stepped to`);
+    }
+    await page.keyboard.press("End");
+    await page.waitForFunction(
+      () =>
+        !document
+          .querySelector("#step-view .position")
+          .textContent.includes("(di "),
+    );
+    await whole("End");
+    await page.keyboard.press("g");
+    await page.keyboard.type("250");
+    await page.keyboard.press("Enter");
+    await waitForPosition(page, 250);
+    await whole("at step 250");
+    await page.focus("#step-view [data-action=step]");
+    for (let n = 249; n >= 180; n--) {
+      await page.keyboard.press("ArrowLeft");
+      await waitForPosition(page, n);
+      if (n % 10 === 0) await whole(`at step ${n}, back to`);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -353,6 +629,7 @@ describe("the step view through a lesson", () => {
     await page.keyboard.press("Enter");
     await waitForPosition(page, 4);
     const text = await page.textContent(past);
+    assert.match(text, /^La console com'era al passo 4\n\n/);
     assert.match(text, /Inserisci la dimensione della serie: 4\n/);
     assert.doesNotMatch(text, /CICLO/);
     // From the number box, Tab back to the controls, where End is the view's.
@@ -394,6 +671,7 @@ describe("the step view through a lesson", () => {
         .textContent.startsWith("Collegamento copiato"),
     );
     const address = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(await page.isHidden("#step-view input.link"));
     // Closed, the view's mark leaves the address.
     await page.click("#step-by-step");
     await page.waitForFunction(() => location.search === "");

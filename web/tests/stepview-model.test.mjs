@@ -34,6 +34,7 @@ import {
   variables,
   verdicts,
 } from "../stepview/model.mjs";
+import * as strings from "../stepview/strings.mjs";
 import {
   PACES,
   STATUS,
@@ -1220,6 +1221,143 @@ function randomEvent(s, random) {
       return action;
   }
 }
+
+// The texts the model's tests above take from strings.mjs, as the learner reads them: one
+// against many, each part present.
+test("the learner's texts, in Italian, with one and with many", () => {
+  const { STATUS: status, TEXT } = strings;
+  const cases = [
+    [strings.countedRow(1n), "… 1 passaggio senza mostrarlo"],
+    [strings.countedRow(12n), "… 12 passaggi senza mostrarli"],
+    [strings.hiddenRows(1), "… 1 riga non mostrata"],
+    [strings.hiddenRows(7), "… 7 righe non mostrate"],
+    [strings.againRow, "di nuovo nel ciclo"],
+    [strings.verdict(true, "+4"), " ✓ (previsto +4)"],
+    [strings.verdict(false, "x"), " ✗ (previsto x)"],
+    [
+      strings.loopCaption({ kind: "do", line: 7 }),
+      "Ciclo RIPETI di riga 7 (do)",
+    ],
+    [strings.guessLabel("sum", 3), "Previsione: sum al passaggio 3"],
+    [TEXT.held.true + TEXT.held.false, "verofalso"],
+    [TEXT.pastConsole(17), "La console com'era al passo 17"],
+    [
+      strings.position({
+        number: 17,
+        line: 19,
+        total: 40,
+        atLatest: false,
+        ended: true,
+      }),
+      "passo 17, riga 19 (di 40 visti)",
+    ],
+    [
+      strings.position({
+        number: 40,
+        line: 9,
+        total: 40,
+        atLatest: true,
+        ended: true,
+      }),
+      "passo 40, riga 9 — il programma è terminato",
+    ],
+    [
+      strings.position({
+        number: 4,
+        line: 9,
+        total: 4,
+        atLatest: true,
+        ended: false,
+      }),
+      "passo 4, riga 9",
+    ],
+    [
+      strings.announcement({
+        number: 3,
+        line: 19,
+        test: true,
+        changed: [
+          ["i", "1"],
+          ["sum", "0"],
+        ],
+      }),
+      "Passo 3, riga 19, il test del ciclo: i vale 1, sum vale 0",
+    ],
+    [
+      strings.announcement({ number: 2, line: 8, test: false, changed: [] }),
+      "Passo 2, riga 8",
+    ],
+    [status.starting("fino_a_zero"), "Avvio di fino_a_zero passo per passo…"],
+    [
+      status.looking(3, 9),
+      "Passo 3 di 9 visti: P va avanti, Fine torna all'ultimo.",
+    ],
+    [
+      status.running("somma_serie", "Veloce"),
+      "somma_serie va avanti da solo, ritmo veloce: A per la pausa.",
+    ],
+    [
+      status.toEnd("somma_serie"),
+      "somma_serie va avanti fino alla prossima domanda o alla fine: A per la pausa.",
+    ],
+    [
+      status.counting(19, 120n, "i = 121"),
+      "Il ciclo di riga 19: 120 passaggi contati senza mostrarli; i = 121. A per la pausa.",
+    ],
+    [
+      status.counting(19, 5n, ""),
+      "Il ciclo di riga 19: 5 passaggi contati senza mostrarli. A per la pausa.",
+    ],
+    [
+      status.countingSaid(19),
+      "Il ciclo di riga 19: i passaggi sono contati senza mostrarli. A per la pausa.",
+    ],
+    [status.stopping(27), "Il ciclo di riga 27 si ferma al prossimo test…"],
+    [
+      status.paused("ricerca_zero", 12),
+      "ricerca_zero in pausa al passo 12: P per un passo, E per riprendere.",
+    ],
+    [
+      status.line,
+      "Il programma aspetta un valore: scriverlo nella console e premere Invio.",
+    ],
+    [status.key, "Il programma aspetta un tasto: premerlo nella console."],
+    [
+      status.row(19),
+      "Prevedi: il programma va fino al prossimo test del ciclo di riga 19.",
+    ],
+    [
+      status.rowEnded(19),
+      "Il ciclo di riga 19 è finito prima: la riga prevista non c'è stata.",
+    ],
+    [status.replaying(17), "Il collegamento porta al passo 17…"],
+    [
+      status.ended("somma_cicli"),
+      "somma_cicli è terminato: I e Inizio tornano sui passi visti, Ricomincia lo avvia di nuovo.",
+    ],
+    [
+      status.noSuchStep("5", 0),
+      "Il passo 5 non c'è: nessun passo ancora visto.",
+    ],
+    [
+      status.noSuchStep("93", 40),
+      "Il passo 93 non c'è: i passi visti vanno da 1 a 40.",
+    ],
+    [TEXT.starting, "In avvio…"],
+    [TEXT.endedUnseen, "Il programma è terminato."],
+    [
+      TEXT.linkCopied,
+      "Collegamento copiato: apre il programma a questo passo.",
+    ],
+    [TEXT.linkShown, "Collegamento (da copiare):"],
+    [TEXT.pending, "…"],
+    [
+      TEXT.notDeclared + "/" + TEXT.outOfBlock,
+      "non ancora dichiarata/fuori dal suo blocco",
+    ],
+  ];
+  for (const [text, wanted] of cases) assert.equal(text, wanted);
+});
 
 describe("seeded random sequences", () => {
   test(`${SEQUENCES} sequences of up to ${LONGEST} events, from seed ${FIRST_SEED}`, () => {

@@ -110,6 +110,121 @@ export function shownValues(page) {
   );
 }
 
+// The variables pane as a learner reads it: its columns' names, a row a variable as [name,
+// type, the value's cell as read aloud, the row's class], and the notes for a screen reader
+// that are drawn on the screen (none should be).
+export function shownVariables(page) {
+  return page.$eval("#step-view .variables", (table) => ({
+    notesDrawn: [...table.querySelectorAll(".value span")]
+      .filter((note) => note.getBoundingClientRect().width > 1)
+      .map((note) => note.textContent),
+    columns: [...table.querySelectorAll("thead th[scope=col]")].map(
+      (cell) => cell.textContent,
+    ),
+    rows: [...table.querySelectorAll("tbody tr")].map((row) => [
+      row.querySelector("th[scope=row] code").textContent,
+      row.querySelector("td.type code").textContent,
+      row.querySelector("td.value").textContent,
+      row.className,
+    ]),
+  }));
+}
+
+// The code pane as shown: a row a line, [its number, its text, whether it is marked lit], each
+// number hidden from a screen reader; the text of each lit range (a <mark> a line); and whether
+// each row ends its line, for the code copied from the pane.
+export function shownSource(page) {
+  return page.$eval("#step-view .code-pane code", (code) => {
+    const rows = [...code.querySelectorAll(".line")];
+    return {
+      rows: rows.map((row) => [
+        Number(row.querySelector(".number[aria-hidden=true]")?.textContent),
+        row.querySelector(".text").textContent,
+        row.classList.contains("current"),
+      ]),
+      marks: [...code.querySelectorAll("mark[aria-current=step]")].map(
+        (mark) => mark.textContent,
+      ),
+      lineEnds: rows.every((row) => row.lastChild.textContent === "\n"),
+    };
+  });
+}
+
+// The code pane's rows as shownSource gives them for `text` (a file's text), the lines from
+// `begin` to `end` lit; an empty line shows a blank.
+export const sourceRows = (text, { begin, end } = { begin: 0, end: -1 }) =>
+  text
+    .replace(/\n$/, "")
+    .split("\n")
+    .map((line, i) => [i + 1, line || " ", i + 1 >= begin && i + 1 <= end]);
+
+// The text of a step's range, a line a piece, as the code pane's <mark>s hold it.
+export const rangeText = (text, { begin, end }) =>
+  text
+    .split("\n")
+    .slice(begin.line - 1, end.line)
+    .map((line, i, all) =>
+      line.slice(
+        i === 0 ? begin.column : 0,
+        i === all.length - 1 ? end.column : undefined,
+      ),
+    );
+
+// The trace tables as shown: each its caption, whether it is hidden, its columns' names (each
+// a column's header), and its rows as {classes, cells: the cells' texts}.
+export function shownTraceTables(page) {
+  return page.$$eval("#step-view .trace table", (tables) =>
+    tables.map((table) => ({
+      caption: table.caption.textContent,
+      hidden: table.hidden,
+      columns: [...table.tHead.rows[0].cells].map((cell) =>
+        cell.matches("th[scope=col]") ? cell.textContent : null,
+      ),
+      rows: [...table.tBodies[0].rows].map((row) => ({
+        classes: row.className,
+        cells: [...row.cells].map((cell) => cell.textContent),
+      })),
+    })),
+  );
+}
+
+// The trace tables shownTraceTables should read after the steps `seen` (nodeSteps'), none
+// counted: a row at each of a loop's tests, numbered from 1 each time the loop is entered, with
+// the values there and whether the test held (the next step inside the loop), or "…" if no step
+// came after it yet; a row between two entries.
+export function traceTables({ steps, loops, variables }, seen) {
+  const forms = { for: "PER", while: "MENTRE", do: "RIPETI" };
+  return loops.map((loop) => {
+    const columns = steps[loop.test].scope.map((i) => variables[i].name);
+    const rows = [];
+    let pass = 0;
+    seen.forEach(({ step, values }, i) => {
+      if (step !== loop.test) return;
+      const next = seen[i + 1]?.step;
+      if (pass === 0 && rows.length > 0)
+        rows.push({ classes: "again", cells: ["di nuovo nel ciclo"] });
+      pass++;
+      const held =
+        next === undefined
+          ? "…"
+          : next >= loop.first && next <= loop.last
+            ? "vero"
+            : "falso";
+      rows.push({
+        classes: "",
+        cells: [String(pass), ...columns.map((name) => values[name]), held],
+      });
+      if (held === "falso") pass = 0;
+    });
+    return {
+      caption: `Ciclo ${forms[loop.kind]} di riga ${loop.line} (${loop.kind})`,
+      hidden: rows.length === 0,
+      columns: ["Passaggio", ...columns, "Test"],
+      rows,
+    };
+  });
+}
+
 // Until the keys are the view's again (a step after a key or an answer), or the program asks at
 // the terminal (its focus) with more written than `before`: "view", "console" or "ended".
 export async function settle(page, before) {

@@ -42,5 +42,7 @@ stepview_test(stepview_count stepview-count.test.mjs node ${table}
               GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} CLANG=${STEPVIEW_CLANG})
 # The code pane's C++ highlighting under Node.
 stepview_test(stepview_highlight highlight.test.mjs node ${WEB_SITE_DIR}/programmi/console.h)
+# Scrolling inside a pane under Node.
+stepview_test(stepview_scroll scroll.test.mjs node ${PROJECT_SOURCE_DIR}/web/stepview/scroll.mjs)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
 stepview_test(stepview_layout stepview-layout.test.mjs browser ${bundle})

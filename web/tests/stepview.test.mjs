@@ -18,6 +18,12 @@ import {
   waitForPosition,
   waitForEnd,
   shownValues,
+  shownVariables,
+  shownSource,
+  shownTraceTables,
+  traceTables,
+  sourceRows,
+  rangeText,
   written,
   answer,
   watchSteps,
@@ -38,7 +44,23 @@ describe("the step view", () => {
     const program = "somma_successione";
     const expected = nodeSteps(program, "2\n5\n-3\n");
     const { steps, variables } = table(program);
+    const source = readFileSync(
+      join(site, "programmi", `${program}.cpp`),
+      "latin1",
+    );
     const { page, errors } = await openStepView(program);
+    // The view and each of its panes a region named by its heading.
+    for (const name of [
+      "Passo per passo",
+      "Sorgente",
+      "Variabili",
+      "Tabella di traccia",
+    ])
+      assert.equal(
+        await page.getByRole("region", { name, exact: true }).count(),
+        1,
+        `the region ${name}`,
+      );
     const questions = ["2", "5", "-3"];
     for (let n = 1; n <= expected.length; n++) {
       await waitForPosition(page, n);
@@ -47,42 +69,64 @@ describe("the step view", () => {
         await position(page),
         `passo ${n}, riga ${steps[step].begin.line}`,
       );
-      // The lit range is the step's, exactly.
-      const lit = await page.$$eval("#step-view .code-pane mark", (marks) =>
-        marks.map((mark) => mark.textContent).join("\n"),
-      );
-      const source = readFileSync(
-        join(site, "programmi", `${program}.cpp`),
-        "latin1",
-      );
-      const offsets = source.split("\n");
-      const { begin, end } = steps[step];
-      const wanted = offsets
-        .slice(begin.line - 1, end.line)
-        .map((line, i, all) =>
-          line.slice(
-            i === 0 ? begin.column : 0,
-            i === all.length - 1 ? end.column : undefined,
-          ),
-        )
-        .join("\n");
-      assert.equal(lit, wanted, `step ${n}'s range`);
-      const shown = await shownValues(page);
-      for (const [name, value] of Object.entries(values))
-        assert.equal(shown[name], value);
-      for (const { name } of variables)
-        if (!(name in values))
-          assert.match(shown[name], /non ancora dichiarata|fuori dal suo/);
-      // Marked changed: those whose value is not the one at the step before (or just declared).
-      const changed = await page.$$eval(
-        "#step-view .variables tr.changed th",
-        (cells) => cells.map((cell) => cell.textContent),
-      );
-      const previous = expected[n - 2]?.values ?? {};
+      // The whole source, each line numbered, the lines of the step's range lit, and the lit
+      // range the step's, exactly.
+      const range = steps[step];
+      const pane = await shownSource(page);
       assert.deepEqual(
-        changed,
-        Object.keys(values).filter((name) => previous[name] !== values[name]),
-        `step ${n}: the variables marked changed`,
+        pane.rows,
+        sourceRows(source, { begin: range.begin.line, end: range.end.line }),
+        `step ${n}'s source`,
+      );
+      assert.deepEqual(
+        pane.marks,
+        rangeText(source, range),
+        `step ${n}'s range`,
+      );
+      assert.ok(pane.lineEnds, "each row of the code pane ends its line");
+      // Each variable with its type and its value, or why it has none (declared at no step
+      // before, or gone out of its block); marked changed: those whose value is not the one at
+      // the step before (or just declared), the change said to a screen reader too.
+      const previous = expected[n - 2]?.values ?? {};
+      const declaredBefore = new Set(
+        expected.slice(0, n - 1).flatMap((seen) => Object.keys(seen.values)),
+      );
+      assert.deepEqual(
+        await shownVariables(page),
+        {
+          notesDrawn: [],
+          columns: ["Nome", "Tipo", "Valore"],
+          rows: variables.map(({ name, type }) => {
+            if (!(name in values))
+              return [
+                name,
+                type,
+                declaredBefore.has(name)
+                  ? "fuori dal suo blocco"
+                  : "non ancora dichiarata",
+                "absent",
+              ];
+            const changed = n > 1 && previous[name] !== values[name];
+            return [
+              name,
+              type,
+              changed ? `${values[name]} (cambiata)` : values[name],
+              changed ? "changed" : "",
+            ];
+          }),
+        },
+        `step ${n}'s variables`,
+      );
+      // What a screen reader hears: the step, its line, a loop's test, the values changed (at
+      // the first step, all in scope).
+      const said = variables
+        .filter(({ name }) => name in values && previous[name] !== values[name])
+        .map(({ name }) => `${name} vale ${values[name]}`);
+      assert.equal(
+        await page.textContent("#step-view [role=status][aria-live=polite]"),
+        `Passo ${n}, riga ${range.begin.line}` +
+          (range.kind === "test" ? ", il test del ciclo" : "") +
+          (said.length ? `: ${said.join(", ")}` : ""),
       );
       if (n === expected.length) break;
       const before = await written(page);
@@ -110,9 +154,130 @@ describe("the step view", () => {
     assert.deepEqual(questions, []);
     await page.keyboard.press("p");
     await waitForEnd(page);
+    // The trace tables: a table a loop, a row a test.
+    assert.deepEqual(
+      await shownTraceTables(page),
+      traceTables(table(program), expected),
+    );
     assert.equal(
       await page.evaluate(() => globalThis.testRecord.output),
       nativeOutput(program, "2\n5\n-3\n"),
+    );
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("as a learner reads it at the first step: each control's name, key and title, in order; the status; each loop's table titled, its columns named, hidden until its first pass", async () => {
+    const { page, errors } = await openStepView("somma_serie");
+    const controls = (selector) =>
+      page.$$eval(selector, (all) =>
+        all.map((control) => [
+          control.labels?.[0]?.textContent ??
+            control.getAttribute("aria-label") ??
+            control.textContent,
+          control.title,
+          control.getAttribute("aria-keyshortcuts"),
+        ]),
+      );
+    assert.equal(
+      await page.getAttribute("#step-view [role=toolbar]", "aria-label"),
+      "Comandi del passo per passo",
+    );
+    assert.deepEqual(
+      await controls("#step-view [role=toolbar] :is(button, select, input)"),
+      [
+        ["Passo", "Passo (tasto P)", "P ArrowRight"],
+        ["Indietro", "Indietro (tasto I)", "I ArrowLeft"],
+        ["Esegui", "Esegui (tasto E)", "E"],
+        ["Pausa", "Pausa (tasto A)", "A"],
+        ["Fino alla fine", "Fino alla fine (tasto F)", "F"],
+        ["Velocità di Esegui", "", null],
+        [" Prevedi (V)", "", "V"],
+        [
+          "Collegamento",
+          "Copia un collegamento che apre questo programma a questo passo, con le risposte date",
+          null,
+        ],
+        ["Testo più piccolo", "Testo più piccolo", null],
+        ["Testo più grande", "Testo più grande", null],
+      ],
+    );
+    assert.deepEqual(
+      await page.$$eval("#step-view [role=toolbar] option", (options) =>
+        options.map((option) => [
+          option.textContent,
+          option.value,
+          option.selected,
+        ]),
+      ),
+      [
+        ["Lento", "1000", false],
+        ["Medio", "350", true],
+        ["Veloce", "80", false],
+      ],
+    );
+    assert.deepEqual(
+      await page.$eval("#step-view .text-size-control", (group) => [
+        group.getAttribute("role"),
+        group.getAttribute("aria-label"),
+        group.querySelector("output").textContent,
+      ]),
+      ["group", "Dimensione del testo", "100%"],
+    );
+    assert.deepEqual(await controls("#step-view .scrub input"), [
+      ["Passo da mostrare", "", null],
+      ["Vai al passo (G) ", "", "G"],
+    ]);
+    assert.equal(
+      await page.textContent("#step-view .help"),
+      "Tasti, fuori dalla console: P o → un passo; I o ← indietro; E esegue al ritmo scelto; " +
+        "A pausa; F fino alla prossima domanda o alla fine; G vai al passo; V Prevedi; H console.h; " +
+        "Inizio e Fine il primo e l'ultimo passo visto. Tab passa dalla console ai comandi.",
+    );
+    assert.equal(
+      await page.getAttribute("#step-view .code-pane pre", "aria-label"),
+      "Il sorgente, con il passo corrente evidenziato",
+    );
+    assert.equal(
+      await page.textContent("#status"),
+      "somma_serie, passo per passo: P fa un passo, E va avanti da solo, F fino alla prossima domanda.",
+    );
+    assert.deepEqual(
+      await shownTraceTables(page),
+      traceTables(table("somma_serie"), []),
+    );
+    // What is for a screen reader only: drawn nowhere, or not read twice.
+    assert.deepEqual(
+      await page.$eval("#step-view", (view) => ({
+        announcer: view.querySelector("[role=status]").getBoundingClientRect()
+          .width,
+        hidden: [".position", ".step-status"].map((selector) =>
+          view.querySelector(selector).getAttribute("aria-hidden"),
+        ),
+      })),
+      { announcer: 1, hidden: ["true", "true"] },
+    );
+    // The view's own status line says only what the page's status leaves out: nothing here.
+    assert.equal(await page.textContent("#step-view .step-status"), "");
+    // Collegamento where the browser refuses the clipboard (a page not served over https): the
+    // link shown, selected, to be copied by hand; hidden until then.
+    const field = "#step-view input.link";
+    assert.ok(await page.isHidden(field));
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = () =>
+        Promise.reject(new DOMException("refused", "NotAllowedError"));
+    });
+    await page.click("#step-view [data-action=link]");
+    await page.waitForSelector(`${field}:focus`);
+    assert.deepEqual(
+      await page.$eval(field, (input) => [
+        input.readOnly,
+        input.getAttribute("aria-label"),
+        input.selectionStart,
+        input.selectionEnd === input.value.length,
+        new URL(input.value).search,
+      ]),
+      [true, "Collegamento (da copiare):", 0, true, "?passi&passo=1"],
     );
     assert.deepEqual(errors, []);
     await page.close();
@@ -324,6 +489,18 @@ describe("the step view", () => {
         .map((mark) => mark.textContent);
     });
     assert.deepEqual(outside, [], "lit but scrolled out of the code pane");
+    // Lit from its start on its first line to its end on its last, the rest of each line not.
+    const range = steps[expected[wanted - 1].step];
+    const source = readFileSync(
+      join(site, "programmi", `${program}.cpp`),
+      "latin1",
+    );
+    const pane = await shownSource(page);
+    assert.deepEqual(pane.marks, rangeText(source, range));
+    assert.deepEqual(
+      pane.rows,
+      sourceRows(source, { begin: range.begin.line, end: range.end.line }),
+    );
     await page.close();
   });
 
@@ -356,7 +533,8 @@ describe("the step view", () => {
     for (const [i, name] of names.slice(1).entries()) {
       await guess.nth(i).fill(name === wrong ? "7" : truth[name]);
     }
-    await guess.first().press("Enter");
+    // Controlla, clicked (the other test of Prevedi presses Enter in a box).
+    await page.click("#step-view .trace .to-predict button");
     // The program runs to the row's test; the next step tells whether the test held.
     await page.waitForFunction(
       () =>
@@ -426,6 +604,30 @@ describe("the step view", () => {
         (r) => r.length,
       ),
       11,
+    );
+    // Pausa stops the counting: the loop's next test shown, the program waiting there; F
+    // counts on from it.
+    await page.keyboard.press("a");
+    await page.waitForFunction(() =>
+      /^somma_serie in pausa al passo \d+:/.test(
+        document.getElementById("status").textContent,
+      ),
+    );
+    const pausedAt = await stepNumber(page);
+    assert.ok(await running(page), "the program ended at Pausa");
+    assert.match(await position(page), /^passo \d+, riga 19$/);
+    await page.keyboard.press("f");
+    await page.waitForFunction(
+      (from) =>
+        /passaggi contati/.test(
+          document.querySelector("#step-view .step-status").textContent,
+        ) &&
+        Number(
+          /^passo (\d+),/.exec(
+            document.querySelector("#step-view .position").textContent,
+          )?.[1],
+        ) >= from,
+      pausedAt,
     );
     // Ctrl-C at the terminal stops it at once.
     await page.focus("#console textarea");
@@ -512,17 +714,70 @@ describe("the step view", () => {
     await page.waitForFunction(() =>
       document.activeElement?.matches("#step-view [data-action=step]"),
     );
+    const read = (file) =>
+      readFileSync(join(site, "programmi", file), "latin1");
+    const [source, header] = [read("fino_a_zero.cpp"), read("console.h")];
+    const { steps } = table("fino_a_zero");
+    const [first, second] = nodeSteps("fino_a_zero", "0\n").map(
+      ({ step }) => steps[step],
+    );
+    const lit = (range) =>
+      sourceRows(source, { begin: range.begin.line, end: range.end.line });
+    // The tabs: [label, pressed, key].
+    const tabs = () =>
+      page.$$eval("#step-view .tabs button", (buttons) =>
+        buttons.map((button) => [
+          button.textContent,
+          button.getAttribute("aria-pressed"),
+          button.getAttribute("aria-keyshortcuts"),
+        ]),
+      );
+    const onMain = [
+      ["fino_a_zero/main.cpp", "true", null],
+      ["console.h (H)", "false", "H"],
+    ];
+    const onHeader = [
+      ["fino_a_zero/main.cpp", "false", null],
+      ["console.h (H)", "true", "H"],
+    ];
+    const shows = async (rows, pressed, what) => {
+      const pane = await shownSource(page);
+      assert.deepEqual(pane.rows, rows, what);
+      assert.deepEqual(await tabs(), pressed, what);
+    };
+    assert.deepEqual(await tabs(), onMain);
     await page.keyboard.press("h");
     await page.waitForFunction(() =>
       document
         .querySelector("#step-view .code-pane pre")
         .textContent.includes("#pragma once"),
     );
+    // console.h whole, with nothing lit, also once a step is taken while it is shown.
+    await shows(sourceRows(header), onHeader, "H: console.h");
+    await page.keyboard.press("p");
+    await waitForPosition(page, 2);
+    await shows(sourceRows(header), onHeader, "a step: console.h still");
+    // Its tab and main.cpp's, clicked, show each file, main.cpp with the step on screen lit.
+    await page.click("#step-view .tabs button >> nth=0");
+    await shows(lit(second), onMain, "main.cpp's tab");
+    await page.click("#step-view .tabs button >> nth=1");
+    await shows(sourceRows(header), onHeader, "console.h's tab");
+    await page.click("#step-view .tabs button >> nth=0");
+    await page.keyboard.press("i");
+    await waitForPosition(page, 1);
+    await shows(lit(first), onMain, "back at the first step");
     await page.keyboard.press("h");
-    await page.waitForFunction(() =>
-      document.querySelector("#step-view .code-pane mark"),
-    );
+    await page.keyboard.press("h");
+    await shows(lit(first), onMain, "H twice: main.cpp again");
     await page.close();
+    // console.h that does not come (the network down): its tab shows an empty file.
+    const lost = await served.context.newPage();
+    await lost.route("**/console.h", (route) => route.fulfill({ status: 404 }));
+    await lost.goto(`${served.base}?passi#fino_a_zero`);
+    await waitForPosition(lost, 1);
+    await lost.click("#step-view .tabs button >> nth=1");
+    assert.deepEqual((await shownSource(lost)).rows, [[1, " ", false]]);
+    await lost.close();
   });
 
   // The terminal is opened with the first output, or a little after the page is made. A program
