@@ -15,10 +15,21 @@ foreach(program IN LISTS PROGRAMS)
         OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR})
     list(APPEND gdb_programs ${program}_gdb)
 endforeach()
+# The learner-style edits of the five mains (web/tests/edited-mains.mjs) likewise, in gdb/edited;
+# their traced builds are the web build's, beside its site (stepview.cmake).
+include(${PROJECT_SOURCE_DIR}/web/tests/edited-mains.cmake)
+set(EDITED_TRACED_DIR ${WEB_SITE_DIR}/../stepview-edited)
+foreach(name IN LISTS EDITED_NAMES)
+    add_executable(edited_${name}_gdb ${EDITED_SOURCES_DIR}/${name}/main.cpp)
+    target_link_libraries(edited_${name}_gdb PRIVATE console)
+    target_compile_options(edited_${name}_gdb PRIVATE -O0 -g)
+    set_target_properties(edited_${name}_gdb PROPERTIES
+        OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR}/edited)
+endforeach()
 add_test(NAME passi_oracle
          COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi-oracle.test.mjs)
 set_tests_properties(passi_oracle PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR}"
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};EDITED_TRACED_DIR=${EDITED_TRACED_DIR}"
     LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
 
 # The step view's model driven by the real runs of the traced programs, under Node.
@@ -47,7 +58,7 @@ find_program(STEPVIEW_CLANG NAMES clang++ clang)
 add_test(NAME passi_count
          COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/passi-count.test.mjs)
 set_tests_properties(passi_count PROPERTIES
-    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};CLANG=${STEPVIEW_CLANG}"
+    ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR};GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR};EDITED_TRACED_DIR=${EDITED_TRACED_DIR};CLANG=${STEPVIEW_CLANG}"
     LABELS node REQUIRED_FILES ${WEB_SITE_DIR}/programmi/somma_serie.passi.json)
 
 # The code pane's C++ highlighting under Node.
@@ -61,3 +72,10 @@ add_test(NAME passi_layout COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/test
 set_tests_properties(passi_layout PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
     LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/passi.js)
+# The instrumenter's Italian messages at what the step view cannot follow yet, and its plain part
+# run with a browser's globals, under Node.
+add_test(NAME stepview_instrument
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/stepview-instrument.test.mjs)
+set_tests_properties(stepview_instrument PROPERTIES
+    ENVIRONMENT "CLANG=${STEPVIEW_CLANG};EDITED_TRACED_DIR=${EDITED_TRACED_DIR}" LABELS node
+    REQUIRED_FILES ${EDITED_TRACED_DIR}/nested.passi.json)
