@@ -221,7 +221,13 @@ function checkAgainstGdb(programs, inputs) {
               sameValue(kinds.get(name), value, theirs[i].locals[name]),
               `${at}, line ${line}: ${name} is ${value}, to gdb ${theirs[i].locals[name]}`,
             );
-          // And none is left out: each of gdb's locals declared on a line before the stop.
+          // And none is left out: each of gdb's locals is one of the table's, and in scope if
+          // declared on a line before the stop.
+          for (const name of Object.keys(theirs[i].locals))
+            assert.ok(
+              kinds.has(name),
+              `${at}, line ${line}: gdb's local ${name} is none of the table's`,
+            );
           for (const { name, line: declared } of table.variables)
             if (name in theirs[i].locals && declared < line)
               assert.ok(
