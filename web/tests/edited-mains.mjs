@@ -95,6 +95,40 @@ export const EDITED_MAINS = {
     ],
     inputs: [""],
   },
+  // The RIPETI written as a loop without end, left by a break.
+  while_true: {
+    program: "fino_a_zero",
+    edits: [
+      ["    do {\n", "    while (true) {\n"],
+      [
+        "    } while (value != 0);\n",
+        "        if (value == 0)\n            break;\n    }\n",
+      ],
+    ],
+    inputs: ["3\n-4\n0\n", "0\n"],
+  },
+  // An else if between the if and the else.
+  else_if: {
+    program: "ricerca_zero",
+    edits: [
+      [
+        "        if (value != 0) {\n            sum += value;\n            counter++;\n        } else {",
+        "        if (value > 0) {\n            sum += value;\n            counter++;\n        } else if (value < 0) {\n            sum -= value;\n            counter++;\n        } else {",
+      ],
+    ],
+    inputs: ["3\n4\n-2\n0\n", "2\n-1\n1\n"],
+  },
+  // Two counters declared in one for, one up and one down; auto, and an array sized by its values.
+  two_counters: {
+    program: "somma_cicli",
+    edits: [
+      [
+        "    for (counter = last; counter > 0; counter--)\n        sum += counter;",
+        "    const int weights[] = {3, 1, 2};\n    auto scale = 2;\n    for (int up = 0, down = 2; up <= down; up++, down--)\n        sum += (weights[up] + weights[down]) * scale;",
+      ],
+    ],
+    inputs: [""],
+  },
   // A switch on the value read, its cases falling through and breaking.
   switch_cases: {
     program: "fino_a_zero",

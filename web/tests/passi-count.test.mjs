@@ -82,6 +82,11 @@ const EDITED_INPUTS = {
   count_down: [sizes(12, (i) => i - 5)],
   array: [sizes(5, (i) => i * 3 - 4)],
   table: [""],
+  while_true: [
+    Array.from({ length: 14 }, (_, i) => `${i - 20}\n`).join("") + "0\n",
+  ],
+  else_if: [sizes(20, (i) => (i === 15 ? 0 : i * 5 - 40))],
+  two_counters: [""],
 };
 
 // Holds the counted run's steps to the uncounted run's, as the protocol says they correspond.

@@ -14,7 +14,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { EDITED_MAINS } from "./edited-mains.mjs";
+import { EDITED_MAINS, editedSource } from "./edited-mains.mjs";
 import { jsonLines, tracedFileRun } from "./traced.mjs";
 import { readTable } from "../stepview/step-table.mjs";
 
@@ -121,10 +121,11 @@ function sameValue(kind, mine, theirs) {
 
 // The traced program's steps, as stops: the steps one after the other on one line make one stop
 // of gdb's (next runs to the next line), at the first of them, with the lines they cover and the
-// steps it stands for.
-function tracedStops(steps, table) {
+// steps it stands for; the tests of a loop whose condition is `true` stand for none.
+function tracedStops(steps, table, constantTests) {
   const stops = [];
   for (const { step, values } of steps) {
+    if (constantTests.has(step)) continue;
     const { begin, end } = table.steps[step];
     if (stops.at(-1)?.line === begin.line) {
       stops.at(-1).last = Math.max(stops.at(-1).last, end.line);
@@ -150,14 +151,14 @@ function gdbStops(stops, table) {
 // stops the line's code runs once from its start, so no step comes twice; and gdb leaves the line
 // of a loop's test only through the test, to the body or past the loop, so there the test comes
 // last (a for's first part, or its last part, then its test).
-function checkStepsOfStop({ line, steps }, table, at) {
+function checkStepsOfStop({ line, steps }, table, constantTests, at) {
   assert.equal(
     new Set(steps).size,
     steps.length,
     `${at}, line ${line}: a step twice in one stop (steps ${steps})`,
   );
   for (const { test } of table.loops)
-    if (table.steps[test].begin.line === line)
+    if (table.steps[test].begin.line === line && !constantTests.has(test))
       assert.equal(
         steps.at(-1),
         test,
@@ -197,12 +198,22 @@ function checkAgainstGdb(programs, inputs) {
     readFileSync(`${programs.traced}.passi.json`, "utf8"),
   );
   const kinds = new Map(table.variables.map(({ name, kind }) => [name, kind]));
+  // The tests of loops that never end by them (`while (true)`): no code, so no stop of gdb's.
+  const source = Buffer.from(programs.source).toString("latin1");
+  const constantTests = new Set(
+    table.loops
+      .map(({ test }) => test)
+      .filter((test) => {
+        const { begin, end } = table.steps[test];
+        return /^(?:true|1)$/.test(source.slice(begin.offset, end.offset));
+      }),
+  );
   for (const input of inputs) {
     test(`input ${JSON.stringify(input)}: the steps are gdb's`, () => {
       const folder = mkdtempSync(join(tmpdir(), "passi-oracle-"));
       try {
         const { traced, gdb } = run(programs, input, folder);
-        const mine = tracedStops(traced, table);
+        const mine = tracedStops(traced, table, constantTests);
         const theirs = gdbStops(gdb, table);
         assert.ok(theirs.length > 0, "gdb stopped nowhere in main");
         const rows = Math.max(mine.length, theirs.length);
@@ -215,7 +226,7 @@ function checkAgainstGdb(programs, inputs) {
             theirs[i].line >= line && theirs[i].line <= last,
             `${at}: gdb at line ${theirs[i].line}, the step at ${line}-${last}`,
           );
-          checkStepsOfStop(mine[i], table, at);
+          checkStepsOfStop(mine[i], table, constantTests, at);
           for (const [name, value] of Object.entries(mine[i].values))
             assert.ok(
               sameValue(kinds.get(name), value, theirs[i].locals[name]),
@@ -248,6 +259,7 @@ for (const [program, inputs] of Object.entries(INPUTS))
       {
         traced: join(site, "programmi", program),
         native: join(gdbPrograms, program),
+        source: readFileSync(join(here, "../..", program, "main.cpp"), "utf8"),
       },
       inputs,
     ),
@@ -259,6 +271,7 @@ for (const [name, { program, inputs }] of Object.entries(EDITED_MAINS))
       {
         traced: join(editedTraced, name),
         native: join(gdbPrograms, "edited", name),
+        source: editedSource(name),
       },
       inputs,
     ));
