@@ -225,7 +225,14 @@ function valuesOf(decl, at) {
   const array = ARRAY_TYPE.exec(plain);
   const type = unqualified(array ? array[1] : plain);
   const kind = KINDS.get(STANDARD_INTEGERS.get(type) ?? type);
-  if (!kind) throw new Untraceable(at, UNTRACEABLE.variableType(written));
+  // A lambda's type, as clang names it, says where it is written: the line says it already.
+  if (!kind)
+    throw new Untraceable(
+      at,
+      UNTRACEABLE.variableType(
+        /^\(lambda at /.test(written) ? "lambda" : written,
+      ),
+    );
   if (!array) return [{ name: decl.name, type: written, kind }];
   let names = [decl.name];
   for (const [size] of array[2].matchAll(/\d+/g)) {
@@ -316,8 +323,6 @@ function trace(text, ast) {
     return { begin: at(from), end: at(to) };
   }
   function addStep(kind, from, to, scope, loop) {
-    if (scope.length > MOST_VALUES)
-      throw new Untraceable(from, UNTRACEABLE.tooManyValues(MOST_VALUES));
     steps.push({ kind, ...place(from, to), scope: [...scope], loop });
     return steps.length - 1;
   }
@@ -343,6 +348,12 @@ function trace(text, ast) {
         variables.push({ ...value, line });
         owners.push(owner);
       }
+      // The record holds as many values as a step may show.
+      if (scope.length > MOST_VALUES)
+        throw new Untraceable(
+          begin(decl),
+          UNTRACEABLE.tooManyValues(MOST_VALUES),
+        );
     }
   }
 

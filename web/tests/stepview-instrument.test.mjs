@@ -83,6 +83,30 @@ const UNTRACEABLE_EDITS = [
     UNTRACEABLE.tooManyValues(MOST_VALUES),
   ],
   [
+    "two arrays of more values together than the record holds",
+    "somma_successione",
+    [
+      [
+        "    std::int64_t sum = 0;\n",
+        "    std::int64_t sum = 0;\n    std::int32_t evens[20] = {};\n    std::int32_t odds[20] = {};\n    evens[0] = odds[0];\n",
+      ],
+    ],
+    "std::int32_t odds[20]",
+    UNTRACEABLE.tooManyValues(MOST_VALUES),
+  ],
+  [
+    "a lambda",
+    "somma_serie",
+    [
+      [
+        "    std::int64_t sum = 0;\n",
+        "    std::int64_t sum = 0;\n    auto twice = [](std::int64_t value) { return 2 * value; };\n    sum = twice(sum);\n",
+      ],
+    ],
+    "auto twice",
+    UNTRACEABLE.variableType("lambda"),
+  ],
+  [
     "a for over a range",
     "somma_cicli",
     [
