@@ -287,8 +287,35 @@ function trace(text, ast) {
   let order = 0;
   const insert = (offset, what) => edits.push([offset, order++, what]);
 
-  const begin = (node) => node.range.begin.offset;
-  const tokenEnd = (node) => node.range.end.offset + node.range.end.tokLen;
+  // Where a node begins and ends in the source; in a macro's expansion, where the macro is
+  // used (its name, and its arguments in parentheses if it takes some).
+  const begin = (node) =>
+    (node.range.begin.expansionLoc ?? node.range.begin).offset;
+  function tokenEnd(node) {
+    const { end } = node.range;
+    const at = end.expansionLoc ?? end;
+    const offset = at.offset + at.tokLen;
+    return end.expansionLoc ? pastArguments(offset) : offset;
+  }
+  // Past a macro's arguments, if the text after its name opens them.
+  function pastArguments(offset) {
+    const open = /^[ \t]*\(/.exec(text.slice(offset));
+    if (!open) return offset;
+    let depth = 0;
+    for (let i = offset + open[0].length - 1; i < text.length; i++) {
+      const literal = /^(["'])(?:\\[\s\S]|(?!\1)[^\\\n])*\1/.exec(
+        text.slice(i, i + 4096),
+      );
+      if (literal) i += literal[0].length - 1;
+      else if (text[i] === "(") depth++;
+      else if (text[i] === ")" && --depth === 0) return i + 1;
+    }
+    return offset;
+  }
+  // Whether a statement is one that a macro writes (not one of its arguments).
+  const fromMacro = (node) =>
+    node.range.begin.expansionLoc !== undefined &&
+    !node.range.begin.expansionLoc.isMacroArgExpansion;
   // After the `;` that closes a statement whose own range stops before it.
   function pastSemicolon(offset) {
     const rest = text.slice(offset);
@@ -407,6 +434,20 @@ function trace(text, ast) {
       insert(statementEnd(node), " }");
       return;
     }
+    // A macro that writes more than an expression or a declaration: its statements are not in
+    // the source to put calls between.
+    if (
+      fromMacro(node) &&
+      !node.type &&
+      ![
+        "DeclStmt",
+        "NullStmt",
+        "BreakStmt",
+        "ContinueStmt",
+        "ReturnStmt",
+      ].includes(node.kind)
+    )
+      throw new Untraceable(begin(node), UNTRACEABLE.macroStatement);
     const stepHere = (from, to) => {
       const k = addStep("statement", from, to, scope, loop);
       insert(begin(node), `${call("step", k)}; `);

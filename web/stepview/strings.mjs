@@ -135,7 +135,6 @@ export const announcement = ({ number, line, test, changed }) =>
 // What the instrumenter cannot trace yet, said at the construct (instrument.mjs): the program
 // still runs in the ordinary view.
 export const UNTRACEABLE = {
-  note: "Il programma si può eseguire lo stesso, ma non passo per passo.",
   variableType: (type) =>
     `Passo per passo non sa ancora mostrare una variabile di tipo ${type}.`,
   tooManyValues: (most) =>
@@ -147,6 +146,8 @@ export const UNTRACEABLE = {
   rangeFor:
     "Passo per passo non sa ancora seguire un for su un intervallo (for (x : ...)): si può scrivere con un indice.",
   jump: "Passo per passo non sa ancora seguire goto e le etichette.",
+  macroStatement:
+    "Passo per passo non sa ancora seguire le istruzioni scritte da una macro (#define) che non sono un'espressione.",
   statement: (kind) =>
     `Passo per passo non sa ancora seguire questa istruzione (${kind}).`,
   noMain: "Passo per passo non trova la funzione main.",

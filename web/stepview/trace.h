@@ -24,6 +24,13 @@
 #include <cstdint>
 #include <type_traits>
 
+// A variable declared without a value is handed over before its first assignment, and shown as
+// a debugger shows it then, with whatever its storage holds: clang would warn of it at each call
+// in the traced main, which includes this header first.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wuninitialized-const-reference"
+#endif
+
 namespace trace
 {
 

@@ -186,6 +186,19 @@ export const EDITED_MAINS = {
     ],
     inputs: ["3\n4\n5\n6\n", "7\n2\n1\n9\n"],
   },
+  // A bound and a step written as macros.
+  macros: {
+    program: "somma_successione",
+    edits: [
+      [
+        "#include <cstdint>\n",
+        "#include <cstdint>\n\n#define MOST 4\n#define NEXT(c) ((c)++)\n",
+      ],
+      ["} while (size <= 0);", "} while (size <= 0 || size > MOST);"],
+      ["        counter++;\n", "        NEXT(counter);\n"],
+    ],
+    inputs: ["2\n5\n6\n", "5\n4\n3\n1\n2\n3\n"],
+  },
   // A table of two rows filled by two loops, one in the other.
   table: {
     program: "somma_cicli",

@@ -87,6 +87,7 @@ const EDITED_INPUTS = {
   ],
   else_if: [sizes(20, (i) => (i === 15 ? 0 : i * 5 - 40))],
   two_counters: [""],
+  macros: [sizes(4, (i) => i * 9 - 20)],
 };
 
 // Holds the counted run's steps to the uncounted run's, as the protocol says they correspond.

@@ -107,6 +107,22 @@ const UNTRACEABLE_EDITS = [
     UNTRACEABLE.variableType("lambda"),
   ],
   [
+    "a macro that writes a block",
+    "somma_cicli",
+    [
+      [
+        "#include <cstdint>\n",
+        "#include <cstdint>\n\n#define SWAP(a, b) { const std::int64_t kept = a; a = b; b = kept; }\n",
+      ],
+      [
+        "    // Counted loop, downward.\n",
+        "    SWAP(sum, counter);\n    // Counted loop, downward.\n",
+      ],
+    ],
+    "SWAP(sum, counter);",
+    UNTRACEABLE.macroStatement,
+  ],
+  [
     "a for over a range",
     "somma_cicli",
     [
