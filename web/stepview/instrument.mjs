@@ -84,6 +84,9 @@ const BREAKABLE = new Set([
   "CXXForRangeStmt",
 ]);
 
+// The kind of the node that stands for the test a `for (;;)` leaves out.
+const NO_TEST = "(no test)";
+
 // What the step view cannot follow, at the byte offset of the construct, in Italian.
 class Untraceable extends Error {
   constructor(offset, message) {
@@ -384,17 +387,41 @@ function trace(text, ast) {
     }
   }
 
+  // The place of a `for`'s missing test, between the `;` after its first part and the next.
+  function noTest(node, init) {
+    let afterFirst;
+    if (init.kind === "DeclStmt") afterFirst = tokenEnd(init);
+    else if (init.kind) afterFirst = pastSemicolon(tokenEnd(init));
+    else {
+      const open = /^for\s*\(/.exec(text.slice(begin(node)));
+      if (!open) throw new Untraceable(begin(node), UNTRACEABLE.macroStatement);
+      afterFirst = pastSemicolon(begin(node) + open[0].length);
+    }
+    const second = pastSemicolon(afterFirst) - 1;
+    return {
+      kind: NO_TEST,
+      range: {
+        begin: { offset: afterFirst },
+        end: { offset: second, tokLen: 0 },
+      },
+    };
+  }
+
   // The source text of a node, as written.
   const textOf = (node, end = tokenEnd(node)) => text.slice(begin(node), end);
 
   // A loop's test: the step goes inside the parentheses, before the condition, and after it for
   // a condition that fails; with the loop's untraced pass where it has one.
+  // A `for` without a test (`for (;;)`): its test the space between its two `;`, shown as them.
   function wrapTest(cond, scope, index, pass) {
-    const k = addStep("test", begin(cond), tokenEnd(cond), scope, index);
+    const empty = cond.kind === NO_TEST;
+    const k = empty
+      ? addStep("test", begin(cond) - 1, tokenEnd(cond) + 1, scope, index)
+      : addStep("test", begin(cond), tokenEnd(cond), scope, index);
     const before = pass
       ? `trace::test_copy(${[k, `[&]() -> bool { ${pass} }`, ...handed(k)].join(", ")})`
       : call("test", k);
-    insert(begin(cond), `(${before} && ((`);
+    insert(begin(cond), `(${before} && ((${empty ? "true" : ""}`);
     insert(tokenEnd(cond), `) || ${call("failed", k)}))`);
     loops[index].test = k;
     loops[index].copy = pass !== null;
@@ -405,7 +432,7 @@ function trace(text, ast) {
     const parts = [cond, body, increment].filter((part) => part?.kind);
     if (!passRunsAlone(parts)) return null;
     const pieces = [
-      oneLine(textOf(cond)),
+      cond.kind === NO_TEST ? "true" : oneLine(textOf(cond)),
       oneLine(textOf(body, statementEnd(body))),
       increment?.kind ? oneLine(textOf(increment)) : "",
     ];
@@ -520,8 +547,6 @@ function trace(text, ast) {
             begin(node),
             UNTRACEABLE.declaredCondition("for"),
           );
-        if (!cond.kind)
-          throw new Untraceable(begin(node), UNTRACEABLE.forWithoutTest);
         // The variables its first part declares are the loop's.
         const inner = [...scope];
         if (init.kind) {
@@ -530,7 +555,8 @@ function trace(text, ast) {
         }
         const index = addLoop("for", node, loop, [cond, increment, body]);
         const first = steps.length;
-        wrapTest(cond, inner, index, passOf(cond, body, increment));
+        const test = cond.kind ? cond : noTest(node, init);
+        wrapTest(test, inner, index, passOf(test, body, increment));
         if (increment.kind) {
           const k = addStep(
             "increment",

@@ -141,8 +141,6 @@ export const UNTRACEABLE = {
     `Passo per passo mostra al più ${most} valori alla volta: qui le variabili (gli elementi degli array contati uno per uno) sono di più.`,
   declaredCondition: (form) =>
     `Passo per passo non sa ancora seguire un ${form} che dichiara una variabile nella sua condizione.`,
-  forWithoutTest:
-    "Passo per passo non sa ancora seguire un for senza test: for (;;) si può scrivere while (true).",
   rangeFor:
     "Passo per passo non sa ancora seguire un for su un intervallo (for (x : ...)): si può scrivere con un indice.",
   jump: "Passo per passo non sa ancora seguire goto e le etichette.",

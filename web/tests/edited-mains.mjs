@@ -107,6 +107,19 @@ export const EDITED_MAINS = {
     ],
     inputs: ["3\n-4\n0\n", "0\n"],
   },
+  // The same with for (;;), and the counter's step in its last part.
+  for_ever: {
+    program: "fino_a_zero",
+    edits: [
+      ["    do {\n", "    for (;; counter++) {\n"],
+      ["            counter++;\n", ""],
+      [
+        "    } while (value != 0);\n",
+        "        if (value == 0)\n            break;\n    }\n",
+      ],
+    ],
+    inputs: ["3\n-4\n0\n", "0\n"],
+  },
   // An else if between the if and the else.
   else_if: {
     program: "ricerca_zero",

@@ -85,6 +85,9 @@ const EDITED_INPUTS = {
   while_true: [
     Array.from({ length: 14 }, (_, i) => `${i - 20}\n`).join("") + "0\n",
   ],
+  for_ever: [
+    Array.from({ length: 14 }, (_, i) => `${i - 20}\n`).join("") + "0\n",
+  ],
   else_if: [sizes(20, (i) => (i === 15 ? 0 : i * 5 - 40))],
   two_counters: [""],
   macros: [sizes(4, (i) => i * 9 - 20)],

@@ -121,7 +121,7 @@ function sameValue(kind, mine, theirs) {
 
 // The traced program's steps, as stops: the steps one after the other on one line make one stop
 // of gdb's (next runs to the next line), at the first of them, with the lines they cover and the
-// steps it stands for; the tests of a loop whose condition is `true` stand for none.
+// steps it stands for; the tests of a loop whose condition is `true` or left out stand for none.
 function tracedStops(steps, table, constantTests) {
   const stops = [];
   for (const { step, values } of steps) {
@@ -198,14 +198,17 @@ function checkAgainstGdb(programs, inputs) {
     readFileSync(`${programs.traced}.passi.json`, "utf8"),
   );
   const kinds = new Map(table.variables.map(({ name, kind }) => [name, kind]));
-  // The tests of loops that never end by them (`while (true)`): no code, so no stop of gdb's.
+  // The tests of loops that never end by them (`while (true)`, `for (;;)`): no code, so no stop
+  // of gdb's.
   const source = Buffer.from(programs.source).toString("latin1");
   const constantTests = new Set(
     table.loops
       .map(({ test }) => test)
       .filter((test) => {
         const { begin, end } = table.steps[test];
-        return /^(?:true|1)$/.test(source.slice(begin.offset, end.offset));
+        return /^(?:true|1|;\s*;)$/.test(
+          source.slice(begin.offset, end.offset),
+        );
       }),
   );
   for (const input of inputs) {

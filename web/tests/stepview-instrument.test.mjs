@@ -159,18 +159,6 @@ const UNTRACEABLE_EDITS = [
     UNTRACEABLE.declaredCondition("while"),
   ],
   [
-    "a for without a test",
-    "somma_serie",
-    [
-      [
-        "    // Loop tested before its body.\n",
-        "    for (;;) {\n        break;\n    }\n    // Loop tested before its body.\n",
-      ],
-    ],
-    "for (;;)",
-    UNTRACEABLE.forWithoutTest,
-  ],
-  [
     "a goto, after a string with accents on its line (columns in characters)",
     "fino_a_zero",
     [
