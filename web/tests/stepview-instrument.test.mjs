@@ -2,7 +2,8 @@
 // a table of learner-style edits of the five mains, its Italian message at the construct's line
 // and column, as a value (the program compiles and runs in the ordinary view), and the build
 // stopped with it; its plain part run as a page would, with a browser's globals only; and the
-// trace table's rows of nested loops, from the runs of edited mains (edited-mains.mjs).
+// trace table's rows of nested loops, from the runs of edited mains (edited-mains.mjs); and
+// Prevedi's guesses of the new kinds of value.
 //
 // node --test web/tests/stepview-instrument.test.mjs, with CLANG (the clang that dumps the mains'
 // syntax trees) and EDITED_TRACED_DIR (the edits' traced builds) set.
@@ -19,7 +20,7 @@ import { applyEdits, editedSource } from "./edited-mains.mjs";
 import { tracedFileRun } from "./traced.mjs";
 import { instrument } from "../stepview/instrument.mjs";
 import { dumpMain } from "../stepview/instrument-build.mjs";
-import { createState, update } from "../stepview/model.mjs";
+import { createState, guessRight, update } from "../stepview/model.mjs";
 import { MOST_VALUES } from "../stepview/record.mjs";
 import { readTable } from "../stepview/step-table.mjs";
 import { UNTRACEABLE } from "../stepview/strings.mjs";
@@ -381,3 +382,33 @@ describe(
     });
   },
 );
+
+describe("Prevedi's guesses of the values of each kind", () => {
+  test("a char by its code or itself, a float or a double by its number, a comma for its point", () => {
+    // [kind, value as the view shows it, guess, right]
+    const cases = [
+      ["char", "65 'A'", "65", true],
+      ["char", "65 'A'", "A", true],
+      ["char", "65 'A'", "'A'", true],
+      ["char", "65 'A'", "66", false],
+      ["char", "65 'A'", "B", false],
+      ["char", "10 '\\n'", "\\n", true],
+      ["f64", "0.5", "0,5", true],
+      ["f64", "0.5", ".5", true],
+      ["f64", "0.1", "0.10000000000000001", true],
+      ["f64", "0.5", "0.4", false],
+      ["f64", "0.5", "", false],
+      ["f32", "0.3", "0.30000001", true],
+      ["f32", "0.3", "0.3001", false],
+      ["u64", "18446744073709551615", "18446744073709551615", true],
+      ["u64", "18446744073709551615", "-1", false],
+      ["i32", "-2", "-2", true],
+    ];
+    for (const [kind, value, guess, right] of cases)
+      assert.equal(
+        guessRight(guess, value, kind),
+        right,
+        `${kind} ${value}: ${guess}`,
+      );
+  });
+});
