@@ -598,7 +598,7 @@ function trace(text, ast) {
           );
         // What is left are expressions.
         if (!node.type)
-          throw new Untraceable(begin(node), UNTRACEABLE.statement(node.kind));
+          throw new Untraceable(begin(node), UNTRACEABLE.statement);
         stepHere(begin(node), statementEnd(node));
     }
   }

@@ -146,7 +146,6 @@ export const UNTRACEABLE = {
   jump: "Passo per passo non sa ancora seguire goto e le etichette.",
   macroStatement:
     "Passo per passo non sa ancora seguire le istruzioni scritte da una macro (#define) che non sono un'espressione.",
-  statement: (kind) =>
-    `Passo per passo non sa ancora seguire questa istruzione (${kind}).`,
+  statement: "Passo per passo non sa ancora seguire questa istruzione.",
   noMain: "Passo per passo non trova la funzione main.",
 };

@@ -124,6 +124,18 @@ const UNTRACEABLE_EDITS = [
     UNTRACEABLE.macroStatement,
   ],
   [
+    "a try, which nothing else covers",
+    "somma_serie",
+    [
+      [
+        "    // Counted loop.\n",
+        "    try {\n        sum = 0;\n    } catch (...) {\n    }\n    // Counted loop.\n",
+      ],
+    ],
+    "try {",
+    UNTRACEABLE.statement,
+  ],
+  [
     "a for over a range",
     "somma_cicli",
     [
