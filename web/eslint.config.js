@@ -23,7 +23,7 @@ export default [
     files: [
       "*.mjs",
       "*.js",
-      "stepview/instrument.mjs",
+      "stepview/instrument-build.mjs",
       "stepview/run-traced.mjs",
       "mutation/*.mjs",
     ],

@@ -1,18 +1,23 @@
 // Writes the traced copy of one program's main and the table of its steps (step-table.mjs), for
-// the page's step view ("Passo per passo"):
-// node instrument.mjs CLANG MAIN.cpp OUT.cpp OUT.json [CLANG FLAGS...].
+// the page's step view ("Passo per passo"), from the main's source and clang's JSON dump of its
+// syntax tree: plain JavaScript, for the build (instrument-build.mjs, which runs clang) and for a
+// page that runs clang itself. What it cannot follow yet it says in Italian at the construct, as
+// a value, so that the program still runs in the ordinary view.
 //
-// clang parses the main (its JSON dump of the syntax tree of main); nothing here parses C++
-// beyond telling comments and literals apart. The copy keeps every line where it was: calls are
-// put into lines, never between them. They are
+// Nothing here parses C++ beyond telling comments and literals apart. The copy keeps every line
+// where it was: calls are put into lines, never between them. They are
 //   trace::step(k, v...);          before each statement (for a `for`, before it, for its first
-//                                  part; trace::leave for a return, shown even in a counted loop),
+//                                  part; for an `if` or a `switch`, before it, for its
+//                                  condition; after a `case` label, before its statement;
+//                                  trace::leave for a return, shown even in a counted loop),
 //   (trace::test(k, v...) && ((cond) || trace::failed(k, v...)))
 //                                  in each loop's test, which counts the passes (failed shows
 //                                  the test at which a counted loop ends, its condition evaluated
 //                                  once as in the source),
 //   (trace::step(k, v...), (inc))   in each `for`'s last part,
-// where v... are the variables in scope there, which the recorder reads when it shows the step.
+// where v... are the variables in scope there, which the recorder reads when it shows the step
+// (an array once, its elements each a variable of the table; a variable hidden by another of its
+// name declared inside its block is out of scope there, as it is to the source).
 // A loop whose passes can run the same outside the trace gets trace::test_copy(k, PASS, v...) in
 // place of trace::test: PASS is a lambda that captures by reference and runs one pass of the
 // loop as the source writes it, untraced (`if (!(cond)) return false; do { body } while (false);
@@ -26,19 +31,35 @@
 // exact place in the source, the variables in scope there, and each loop with its test; the steps
 // of a loop (test, last part and body) are numbered one after the other, so that the recorder
 // tells a step inside the loop being counted by two comparisons.
-import { spawnSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
-import { basename, dirname } from "node:path";
-import process from "node:process";
 import { MOST_VALUES } from "./record.mjs";
-import { writeTable } from "./step-table.mjs";
+import { checkTable } from "./step-table.mjs";
+import { UNTRACEABLE } from "./strings.mjs";
 
-// The kinds of value the recorder reads, by the type as clang spells it without its typedefs.
+// The kinds of value the recorder reads (step-table.mjs), by the type as clang spells it without
+// its typedefs and qualifiers; the sizes are WebAssembly's (wasm32), where the traced program runs.
 const KINDS = new Map([
+  ["signed char", "i32"],
+  ["short", "i32"],
   ["int", "i32"],
+  ["long", "i32"],
   ["long long", "i64"],
+  ["unsigned char", "u32"],
+  ["unsigned short", "u32"],
+  ["unsigned int", "u32"],
+  ["unsigned long", "u32"],
+  ["unsigned long long", "u64"],
   ["bool", "bool"],
+  ["char", "char"],
+  ["float", "f32"],
+  ["double", "f64"],
   ["console::Total", "total"],
+]);
+// The statements the step view does not follow, and what it says of them.
+const UNTRACEABLE_STATEMENTS = new Map([
+  ["CXXForRangeStmt", UNTRACEABLE.rangeFor],
+  ["GotoStmt", UNTRACEABLE.jump],
+  ["IndirectGotoStmt", UNTRACEABLE.jump],
+  ["LabelStmt", UNTRACEABLE.jump],
 ]);
 // The console's calls that wait for the learner.
 const ASKING = new Set(["ask", "ask_fresh", "pause"]);
@@ -63,7 +84,16 @@ const BREAKABLE = new Set([
   "CXXForRangeStmt",
 ]);
 
-class Unsupported extends Error {}
+// The kind of the node that stands for the test a `for (;;)` leaves out.
+const NO_TEST = "(no test)";
+
+// What the step view cannot follow, at the byte offset of the construct, in Italian.
+class Untraceable extends Error {
+  constructor(offset, message) {
+    super(message);
+    this.offset = offset;
+  }
+}
 
 // Every node of a syntax tree, `node` first; `inside(node)` says whether to go into it.
 function* nodes(node, inside = () => true) {
@@ -153,22 +183,147 @@ export function oneLine(code) {
   return /^[ \t]*#/.test(code) ? null : out;
 }
 
-export function instrument(sourceBytes, ast) {
-  const text = sourceBytes.toString("latin1"); // one char a byte: offsets are clang's
+// A source's bytes as a string of one char a byte, whose indices are clang's offsets.
+function byteString(source) {
+  const bytes =
+    typeof source === "string" ? new TextEncoder().encode(source) : source;
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return text;
+}
+const fromByteString = (text) =>
+  new TextDecoder().decode(Uint8Array.from(text, (c) => c.charCodeAt(0)));
+
+const ARRAY_TYPE = /^(.*?) ?((?:\[\d+\])+)$/;
+// What the standard's integer types are on wasm32: clang's dump names an array's element by its
+// typedef alone (std::int32_t[5]).
+const STANDARD_INTEGERS = new Map(
+  [
+    ["int8_t", "signed char"],
+    ["int16_t", "short"],
+    ["int32_t", "int"],
+    ["int64_t", "long long"],
+    ["uint8_t", "unsigned char"],
+    ["uint16_t", "unsigned short"],
+    ["uint32_t", "unsigned int"],
+    ["uint64_t", "unsigned long long"],
+    ["size_t", "unsigned long"],
+    ["ptrdiff_t", "long"],
+  ].flatMap(([name, type]) => [
+    [name, type],
+    [`std::${name}`, type],
+  ]),
+);
+const unqualified = (type) =>
+  type
+    .replace(/^(?:(?:const|volatile) )+/, "")
+    .replace(/ (?:const|volatile)$/, "");
+
+// The values a declared variable shows, each a variable of the table: the variable, or each of
+// its elements (a[0], a[1], ..., m[0][0], ...) for an array of numbers of fixed size.
+function valuesOf(decl, at) {
+  const written = decl.type.qualType;
+  const plain = decl.type.desugaredQualType ?? written;
+  const array = ARRAY_TYPE.exec(plain);
+  const type = unqualified(array ? array[1] : plain);
+  const kind = KINDS.get(STANDARD_INTEGERS.get(type) ?? type);
+  // A lambda's type, as clang names it, says where it is written: the line says it already.
+  if (!kind)
+    throw new Untraceable(
+      at,
+      UNTRACEABLE.variableType(
+        /^\(lambda at /.test(written) ? "lambda" : written,
+      ),
+    );
+  if (!array) return [{ name: decl.name, type: written, kind }];
+  let names = [decl.name];
+  for (const [size] of array[2].matchAll(/\d+/g)) {
+    if (names.length * Number(size) > MOST_VALUES)
+      throw new Untraceable(at, UNTRACEABLE.tooManyValues(MOST_VALUES));
+    names = names.flatMap((name) =>
+      Array.from({ length: Number(size) }, (_, i) => `${name}[${i}]`),
+    );
+  }
+  const elementType = ARRAY_TYPE.exec(written)?.[1] ?? array[1];
+  return names.map((name) => ({ name, type: elementType, kind }));
+}
+
+/**
+ * The traced copy of a main and its step table, or what keeps the step view from following it.
+ * @param {string|Uint8Array} source the main's source file, as text or as its bytes
+ * @param {string|object} ast clang's JSON dump of the file's declarations named like main
+ *   (-ast-dump=json -ast-dump-filter=main), as text, or main's node from it
+ * @param {{program?: string, file?: string}} options the program's name, for the table; the
+ *   source's file name as clang was given it, to tell its main from another file's
+ * @returns {{copy: string, table: import("./step-table.mjs").Table} |
+ *   {error: {line: number, column: number, message: string}}} the error's line and column
+ *   counted from 1, the column in characters as a JavaScript string counts them
+ */
+export function instrument(source, ast, { program = "", file } = {}) {
+  const text = byteString(source);
+  try {
+    const main = typeof ast === "string" ? mainOf(ast, file) : ast;
+    const { copy, table } = trace(text, main);
+    table.program = program;
+    return { copy: fromByteString(copy), table: checkTable(table) };
+  } catch (error) {
+    if (!(error instanceof Untraceable)) throw error;
+    const before = text.slice(0, error.offset);
+    const lineStart = before.lastIndexOf("\n") + 1;
+    return {
+      error: {
+        line: before.split("\n").length,
+        column: fromByteString(before.slice(lineStart)).length + 1,
+        message: error.message,
+      },
+    };
+  }
+}
+
+function trace(text, ast) {
   const edits = []; // [offset, order, text]
   const steps = [null]; // numbered from 1
   const variables = [];
+  const owners = []; // for each variable, its declaration: {name} (an array's elements share one)
   const loops = [];
   let order = 0;
   const insert = (offset, what) => edits.push([offset, order++, what]);
 
-  const begin = (node) => node.range.begin.offset;
-  const tokenEnd = (node) => node.range.end.offset + node.range.end.tokLen;
+  // Where a node begins and ends in the source; in a macro's expansion, where the macro is
+  // used (its name, and its arguments in parentheses if it takes some).
+  const begin = (node) =>
+    (node.range.begin.expansionLoc ?? node.range.begin).offset;
+  function tokenEnd(node) {
+    const { end } = node.range;
+    const at = end.expansionLoc ?? end;
+    const offset = at.offset + at.tokLen;
+    return end.expansionLoc ? pastArguments(offset) : offset;
+  }
+  // Past a macro's arguments, if the text after its name opens them.
+  function pastArguments(offset) {
+    const open = /^[ \t]*\(/.exec(text.slice(offset));
+    if (!open) return offset;
+    let depth = 0;
+    for (let i = offset + open[0].length - 1; i < text.length; i++) {
+      const literal = /^(["'])(?:\\[\s\S]|(?!\1)[^\\\n])*\1/.exec(
+        text.slice(i, i + 4096),
+      );
+      if (literal) i += literal[0].length - 1;
+      else if (text[i] === "(") depth++;
+      else if (text[i] === ")" && --depth === 0) return i + 1;
+    }
+    return offset;
+  }
+  // Whether a statement is one that a macro writes (not one of its arguments).
+  const fromMacro = (node) =>
+    node.range.begin.expansionLoc !== undefined &&
+    !node.range.begin.expansionLoc.isMacroArgExpansion;
   // After the `;` that closes a statement whose own range stops before it.
   function pastSemicolon(offset) {
     const rest = text.slice(offset);
     const match = /^(?:\s|\/\/[^\n]*\n|\/\*[\s\S]*?\*\/)*;/.exec(rest);
-    if (!match) throw new Unsupported(`no ';' after offset ${offset}`);
+    if (!match) throw new Error(`no ';' after offset ${offset}`);
     return offset + match[0].length;
   }
   // Where a statement ends, its closing `;` or `}` included.
@@ -180,6 +335,10 @@ export function instrument(sourceBytes, ast) {
       case "IfStmt":
       case "WhileStmt":
       case "ForStmt":
+      case "SwitchStmt":
+      case "CaseStmt":
+      case "DefaultStmt":
+      case "AttributedStmt":
         return statementEnd(node.inner[node.inner.length - 1]);
       default:
         return pastSemicolon(tokenEnd(node));
@@ -197,21 +356,72 @@ export function instrument(sourceBytes, ast) {
     steps.push({ kind, ...place(from, to), scope: [...scope], loop });
     return steps.length - 1;
   }
+  // The variables in scope at step k as the recorder's call hands them over: an array once.
+  const handed = (k) =>
+    steps[k].scope
+      .filter((v, i, scope) => i === 0 || owners[scope[i - 1]] !== owners[v])
+      .map((v) => owners[v].name);
   // The recorder's call for step k, with the variables in scope there.
-  const call = (what, k) =>
-    `trace::${what}(${[k, ...steps[k].scope.map((i) => variables[i].name)].join(", ")})`;
+  const call = (what, k) => `trace::${what}(${[k, ...handed(k)].join(", ")})`;
+
+  // The scope after a declaration: its variables in, those it hides out.
+  function declare(scope, declStmt) {
+    for (const decl of declStmt.inner) {
+      if (decl.kind !== "VarDecl") continue;
+      const owner = { name: decl.name };
+      const line = place(begin(decl), begin(decl)).begin.line;
+      const values = valuesOf(decl, begin(decl));
+      for (let i = scope.length - 1; i >= 0; i--)
+        if (owners[scope[i]].name === decl.name) scope.splice(i, 1);
+      for (const value of values) {
+        scope.push(variables.length);
+        variables.push({ ...value, line });
+        owners.push(owner);
+      }
+      // The record holds as many values as a step may show.
+      if (scope.length > MOST_VALUES)
+        throw new Untraceable(
+          begin(decl),
+          UNTRACEABLE.tooManyValues(MOST_VALUES),
+        );
+    }
+  }
+
+  // The place of a `for`'s missing test, between the `;` after its first part and the next.
+  function noTest(node, init) {
+    let afterFirst;
+    if (init.kind === "DeclStmt") afterFirst = tokenEnd(init);
+    else if (init.kind) afterFirst = pastSemicolon(tokenEnd(init));
+    else {
+      const open = /^for\s*\(/.exec(text.slice(begin(node)));
+      if (!open) throw new Untraceable(begin(node), UNTRACEABLE.macroStatement);
+      afterFirst = pastSemicolon(begin(node) + open[0].length);
+    }
+    const second = pastSemicolon(afterFirst) - 1;
+    return {
+      kind: NO_TEST,
+      range: {
+        begin: { offset: afterFirst },
+        end: { offset: second, tokLen: 0 },
+      },
+    };
+  }
 
   // The source text of a node, as written.
   const textOf = (node, end = tokenEnd(node)) => text.slice(begin(node), end);
 
   // A loop's test: the step goes inside the parentheses, before the condition, and after it for
   // a condition that fails; with the loop's untraced pass where it has one.
+  // A `for` without a test (`for (;;)`): its test the space between its two `;`, shown as them.
   function wrapTest(cond, scope, index, pass) {
-    const k = addStep("test", begin(cond), tokenEnd(cond), scope, index);
+    const empty = cond.kind === NO_TEST;
+    const k = empty
+      ? addStep("test", begin(cond) - 1, tokenEnd(cond) + 1, scope, index)
+      : addStep("test", begin(cond), tokenEnd(cond), scope, index);
     const before = pass
-      ? `trace::test_copy(${[k, `[&]() -> bool { ${pass} }`, ...steps[k].scope.map((i) => variables[i].name)].join(", ")})`
+      ? `trace::test_copy(${[k, `[&]() -> bool { ${pass} }`, ...handed(k)].join(", ")})`
       : call("test", k);
-    insert(begin(cond), `(${before} && ((`);
+    insert(begin(cond), `(${before} && ((${empty ? "true" : ""}`);
     insert(tokenEnd(cond), `) || ${call("failed", k)}))`);
     loops[index].test = k;
     loops[index].copy = pass !== null;
@@ -222,7 +432,7 @@ export function instrument(sourceBytes, ast) {
     const parts = [cond, body, increment].filter((part) => part?.kind);
     if (!passRunsAlone(parts)) return null;
     const pieces = [
-      oneLine(textOf(cond)),
+      cond.kind === NO_TEST ? "true" : oneLine(textOf(cond)),
       oneLine(textOf(body, statementEnd(body))),
       increment?.kind ? oneLine(textOf(increment)) : "",
     ];
@@ -242,14 +452,29 @@ export function instrument(sourceBytes, ast) {
     return loops.length - 1;
   }
 
-  // A statement where a statement may stand; `inBlock` when it is one of a block's.
+  // A statement where a statement may stand; `inBlock` when it is one of a block's (or follows
+  // a label of one), where a call may go before it.
   function statement(node, scope, loop, inBlock) {
-    if (!inBlock && node.kind !== "CompoundStmt") {
+    if (!inBlock && node.kind !== "CompoundStmt" && node.kind !== "NullStmt") {
       insert(begin(node), "{ ");
       statement(node, scope, loop, true);
       insert(statementEnd(node), " }");
       return;
     }
+    // A macro that writes more than an expression or a declaration: its statements are not in
+    // the source to put calls between.
+    if (
+      fromMacro(node) &&
+      !node.type &&
+      ![
+        "DeclStmt",
+        "NullStmt",
+        "BreakStmt",
+        "ContinueStmt",
+        "ReturnStmt",
+      ].includes(node.kind)
+    )
+      throw new Untraceable(begin(node), UNTRACEABLE.macroStatement);
     const stepHere = (from, to) => {
       const k = addStep("statement", from, to, scope, loop);
       insert(begin(node), `${call("step", k)}; `);
@@ -258,39 +483,46 @@ export function instrument(sourceBytes, ast) {
       case "CompoundStmt":
         block(node, scope, loop);
         break;
-      case "DeclStmt": {
-        stepHere(begin(node), statementEnd(node));
-        for (const decl of node.inner) {
-          if (decl.kind !== "VarDecl") throw new Unsupported(decl.kind);
-          const kind = KINDS.get(
-            (decl.type.desugaredQualType ?? decl.type.qualType).replace(
-              /^const /,
-              "",
-            ),
-          );
-          if (!kind)
-            throw new Unsupported(`a variable of type ${decl.type.qualType}`);
-          variables.push({
-            name: decl.name,
-            type: decl.type.qualType,
-            kind,
-            line: place(begin(decl), begin(decl)).begin.line,
-          });
-        }
+      case "DeclStmt":
+        // A declaration of a type or a name alone (using, typedef) has no code to stop at.
+        if (node.inner.some((decl) => decl.kind === "VarDecl"))
+          stepHere(begin(node), statementEnd(node));
         break;
-      }
       case "IfStmt": {
         if (node.hasInit || node.hasVar)
-          throw new Unsupported("if with a declaration");
+          throw new Untraceable(
+            begin(node),
+            UNTRACEABLE.declaredCondition("if"),
+          );
         const [cond, then, otherwise] = node.inner;
         stepHere(begin(cond), tokenEnd(cond));
         statement(then, scope, loop, false);
         if (otherwise) statement(otherwise, scope, loop, false);
         break;
       }
+      case "SwitchStmt": {
+        if (node.hasInit || node.hasVar)
+          throw new Untraceable(
+            begin(node),
+            UNTRACEABLE.declaredCondition("switch"),
+          );
+        const [cond, body] = node.inner;
+        stepHere(begin(cond), tokenEnd(cond));
+        statement(body, scope, loop, false);
+        break;
+      }
+      case "CaseStmt":
+      case "DefaultStmt":
+      case "AttributedStmt":
+        // The call goes after the label (or the attribute), before the statement it marks.
+        statement(node.inner.at(-1), scope, loop, true);
+        break;
       case "WhileStmt": {
         if (node.inner.length !== 2)
-          throw new Unsupported("while with a declaration");
+          throw new Untraceable(
+            begin(node),
+            UNTRACEABLE.declaredCondition("while"),
+          );
         const [cond, body] = node.inner;
         const index = addLoop("while", node, loop, [cond, body]);
         const first = steps.length;
@@ -311,28 +543,32 @@ export function instrument(sourceBytes, ast) {
       case "ForStmt": {
         const [init, conditionVariable, cond, increment, body] = node.inner;
         if (conditionVariable.kind)
-          throw new Unsupported("for with a declared condition");
+          throw new Untraceable(
+            begin(node),
+            UNTRACEABLE.declaredCondition("for"),
+          );
+        // The variables its first part declares are the loop's.
+        const inner = [...scope];
         if (init.kind) {
-          if (init.kind === "DeclStmt")
-            throw new Unsupported("for with a declaration");
           stepHere(begin(init), tokenEnd(init));
+          if (init.kind === "DeclStmt") declare(inner, init);
         }
-        if (!cond.kind) throw new Unsupported("for without a test");
         const index = addLoop("for", node, loop, [cond, increment, body]);
         const first = steps.length;
-        wrapTest(cond, scope, index, passOf(cond, body, increment));
+        const test = cond.kind ? cond : noTest(node, init);
+        wrapTest(test, inner, index, passOf(test, body, increment));
         if (increment.kind) {
           const k = addStep(
             "increment",
             begin(increment),
             tokenEnd(increment),
-            scope,
+            inner,
             index,
           );
           insert(begin(increment), `(${call("step", k)}, (`);
           insert(tokenEnd(increment), "))");
         }
-        statement(body, scope, index, false);
+        statement(body, inner, index, false);
         Object.assign(loops[index], { first, last: steps.length - 1 });
         break;
       }
@@ -355,25 +591,35 @@ export function instrument(sourceBytes, ast) {
         break;
       }
       default:
-        if (!node.type) throw new Unsupported(node.kind); // what is left are expressions
+        if (UNTRACEABLE_STATEMENTS.has(node.kind))
+          throw new Untraceable(
+            begin(node),
+            UNTRACEABLE_STATEMENTS.get(node.kind),
+          );
+        // What is left are expressions.
+        if (!node.type)
+          throw new Untraceable(begin(node), UNTRACEABLE.statement);
         stepHere(begin(node), statementEnd(node));
     }
   }
 
+  // A block's statements; a declaration's variables are in scope from the next one on (a label's
+  // statement included: a case's).
   function block(node, scope, loop) {
     const inScope = [...scope];
     for (const child of node.inner ?? []) {
-      const before = variables.length;
       statement(child, inScope, loop, true);
-      if (child.kind === "DeclStmt")
-        for (let i = before; i < variables.length; i++) inScope.push(i);
+      let labelled = child;
+      while (
+        ["CaseStmt", "DefaultStmt", "AttributedStmt"].includes(labelled.kind)
+      )
+        labelled = labelled.inner.at(-1);
+      if (labelled.kind === "DeclStmt") declare(inScope, labelled);
     }
   }
 
   const body = ast.inner.find((node) => node.kind === "CompoundStmt");
   block(body, [], null);
-  if (variables.length > MOST_VALUES)
-    throw new Unsupported(`more than ${MOST_VALUES} variables`);
 
   edits.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
   let copy = "";
@@ -389,61 +635,25 @@ export function instrument(sourceBytes, ast) {
     loops,
     end: place(tokenEnd(body) - 1, tokenEnd(body)).begin.line,
   };
-  return { copy: Buffer.from(copy, "latin1"), table };
+  return { copy, table };
 }
 
 // clang's dump of every declaration whose name holds "main": one JSON document after another.
+// `file` (optional): the main of that file, not of an included one.
 export function mainOf(dump, file) {
-  const declarations = dump.split(/\n(?=\{\n)/).map((part) => JSON.parse(part));
+  const declarations = dump
+    .split(/\n(?=\{\n)/)
+    .filter((part) => part.trim())
+    .map((part) => JSON.parse(part));
   const main = declarations.find(
     (node) =>
       node.kind === "FunctionDecl" &&
       node.name === "main" &&
       node.inner?.some((child) => child.kind === "CompoundStmt") &&
-      (node.loc.file === undefined || node.loc.file === file),
+      (node.loc.file === undefined ||
+        file === undefined ||
+        node.loc.file === file),
   );
-  if (!main) throw new Unsupported(`no main in ${file}`);
+  if (!main) throw new Untraceable(0, UNTRACEABLE.noMain);
   return main;
-}
-
-// clang's JSON dump of the declarations of `source` whose name holds "main", with the build's
-// flags: spawnSync's result, its stdout the dump (for mainOf).
-export function dumpMain(clang, source, flags, options = {}) {
-  return spawnSync(
-    clang,
-    [
-      ...flags,
-      "-Xclang",
-      "-ast-dump=json",
-      "-Xclang",
-      "-ast-dump-filter=main",
-      "-fsyntax-only",
-      source,
-    ],
-    { encoding: "utf8", maxBuffer: 1 << 30, ...options },
-  );
-}
-
-if (process.argv[1] && basename(process.argv[1]) === "instrument.mjs") {
-  const [clang, source, copyFile, tableFile, ...flags] = process.argv.slice(2);
-  const dump = dumpMain(clang, source, flags);
-  if (dump.status !== 0) {
-    process.stderr.write(dump.stderr);
-    process.exit(1);
-  }
-  try {
-    const { copy, table } = instrument(
-      readFileSync(source),
-      mainOf(dump.stdout, source),
-    );
-    table.program = basename(dirname(source));
-    writeFileSync(copyFile, copy);
-    writeFileSync(tableFile, writeTable(table));
-  } catch (error) {
-    if (!(error instanceof Unsupported)) throw error;
-    process.stderr.write(
-      `${source}: the step view cannot trace ${error.message}\n`,
-    );
-    process.exit(1);
-  }
 }

@@ -54,7 +54,7 @@ export function createState(
       ...loop,
       parent: loopParents[index],
       columns: table.steps[loop.test].scope,
-      entries: [], // each time the loop is entered: {rows, passes}
+      entries: [], // each time the loop is entered: {rows, passes, outerPass}
     })),
     steps: [], // the steps seen: {step, values, passes, output, mark}
     viewing: -1, // the step on screen, an index into steps
@@ -110,14 +110,27 @@ export function readTruth(text) {
   return truth === undefined ? null : truth;
 }
 
-// Whether a guess names the value shown (value: as the record gives it, "true"/"false" for bool).
+// Whether a guess names the value shown (value: as the record gives it, "true"/"false" for bool,
+// "65 'A'" for a char, which its code, 'A' or A names; a decimal comma taken for a point).
 export function guessRight(guess, value, kind) {
+  if (value === null) return false;
   if (kind === "bool") {
     const truth = readTruth(guess);
     return truth !== null && String(truth) === value;
   }
+  if (kind === "f32" || kind === "f64") {
+    const written = guess.trim().replace(",", ".");
+    const same = kind === "f32" ? Math.fround : Number;
+    return written !== "" && same(Number(written)) === same(Number(value));
+  }
+  if (kind === "char") {
+    const [code, quoted] = value.split(" ");
+    const written = guess.trim();
+    if (written === quoted || `'${written}'` === quoted) return true;
+    value = code;
+  }
   const number = readNumber(guess);
-  return number !== null && value !== null && number === BigInt(value);
+  return number !== null && number === BigInt(value);
 }
 
 // --- The effects: what update asks of the view.
@@ -178,11 +191,22 @@ function receiveStep(state, record, effects) {
     row.held = unshown > 0n || inRange(k, state.loops[loop]);
     state.pendingTest = null;
   }
-  // The loop entered anew: each loop that holds this step and did not hold the last one.
-  for (let l = place.loop; l !== null; l = state.loops[l].parent) {
+  // The loop entered anew: each loop that holds this step and did not hold the last one, the
+  // outer first; a nested loop's entry says in which pass of its enclosing loop it came (a do's
+  // pass comes before its test).
+  const entered = [];
+  for (let l = place.loop; l !== null; l = state.loops[l].parent)
+    if (!previous || !inRange(previous.step, state.loops[l]))
+      entered.unshift(l);
+  for (const l of entered) {
     const loop = state.loops[l];
-    if (!previous || !inRange(previous.step, loop))
-      loop.entries.push({ rows: [], passes: 0n });
+    const outer = loop.parent === null ? null : state.loops[loop.parent];
+    loop.entries.push({
+      rows: [],
+      passes: 0n,
+      outerPass:
+        outer && outer.entries.at(-1).passes + (outer.kind === "do" ? 1n : 0n),
+    });
   }
   if (state.counting) {
     const loop = state.loops[state.counting.loop];

@@ -32,12 +32,61 @@ export const RECORD = Object.freeze({
 const u32 = (view, address, field) =>
   view.getUint32(address + RECORD[field].offset, true);
 
-// The value as the step view shows it: a number in decimal, or true/false.
+// A character as C++ writes it in quotes, as gdb shows it: an escape for the unprintable.
+const ESCAPES = new Map([
+  [0x07, "\\a"],
+  [0x08, "\\b"],
+  [0x09, "\\t"],
+  [0x0a, "\\n"],
+  [0x0b, "\\v"],
+  [0x0c, "\\f"],
+  [0x0d, "\\r"],
+  [0x27, "\\'"],
+  [0x5c, "\\\\"],
+]);
+function quoted(code) {
+  const byte = code & 0xff;
+  if (ESCAPES.has(byte)) return ESCAPES.get(byte);
+  if (byte < 0x20 || byte >= 0x7f)
+    return `\\${byte.toString(8).padStart(3, "0")}`;
+  return String.fromCharCode(byte);
+}
+
+// A floating-point number in the fewest digits that read back as it (as JavaScript writes a
+// double; a float's in at most 9), inf and nan as C++ writes them.
+function decimal(value, single) {
+  if (Number.isNaN(value)) return "nan";
+  if (!Number.isFinite(value)) return value < 0 ? "-inf" : "inf";
+  if (Object.is(value, -0)) return "-0";
+  if (single)
+    for (let digits = 1; digits <= 9; digits++) {
+      const text = String(Number(value.toPrecision(digits)));
+      if (Math.fround(Number(text)) === value) return text;
+    }
+  return String(value);
+}
+
+// The value as the step view shows it: a number in decimal, true/false, a character as its code
+// and itself in quotes (65 'A').
 function shown(kind, low, high) {
   let value = (high << 64n) | low;
   if (high >> 63n) value -= 1n << 128n;
-  if (kind === "bool") return value ? "true" : "false";
-  return value.toString();
+  switch (kind) {
+    case "bool":
+      return value ? "true" : "false";
+    case "char":
+      return `${value} '${quoted(Number(value))}'`;
+    case "f32":
+    case "f64": {
+      const double = new DataView(new BigUint64Array([low]).buffer).getFloat64(
+        0,
+        true,
+      );
+      return decimal(double, kind === "f32");
+    }
+    default:
+      return value.toString();
+  }
 }
 
 // {step, passes, values}: values[i] is variable i's value as text, or null where it is not in

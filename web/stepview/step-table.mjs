@@ -15,9 +15,13 @@
  *   loop: number|null}} Step
  */
 /**
- * A variable of main: its name and type as written, the kind of value the recorder reads
- * ("i32", "i64", "bool", "total": console::Total), and the line of its declaration.
- * @typedef {{name: string, type: string, kind: "i32"|"i64"|"bool"|"total", line: number}} Variable
+ * A variable of main, or an element of an array of main's (named `a[0]`, `m[1][2]`, of the
+ * element's type): its name and type as written, the kind of value the recorder reads, and the
+ * line of its declaration. The kinds: "i32", "i64", "u32", "u64" (integers, by the range of their
+ * type in the traced program), "bool", "char" (shown as its code and the character), "f32" and
+ * "f64" (float and double), "total" (console::Total).
+ * @typedef {{name: string, type: string, kind: "i32"|"i64"|"u32"|"u64"|"bool"|"char"|"f32"|
+ *   "f64"|"total", line: number}} Variable
  */
 /**
  * A loop: its kind, the line it starts on, its test's step, and its steps, `first` to `last`
@@ -37,7 +41,17 @@
  */
 
 const STEP_KINDS = ["statement", "test", "increment"];
-const VARIABLE_KINDS = ["i32", "i64", "bool", "total"];
+const VARIABLE_KINDS = [
+  "i32",
+  "i64",
+  "u32",
+  "u64",
+  "bool",
+  "char",
+  "f32",
+  "f64",
+  "total",
+];
 const LOOP_KINDS = ["for", "while", "do"];
 
 class BadTable extends Error {}

@@ -27,46 +27,64 @@ add_custom_command(OUTPUT ${SITE}/programmi/console.h
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/console/console.h ${SITE}/programmi/console.h
     DEPENDS ${PROJECT_SOURCE_DIR}/console/console.h)
 list(APPEND site_files ${SITE}/programmi/console.h)
-foreach(program IN LISTS PROGRAMS)
-    set(copy ${TRACED_DIR}/${program}.traced.cpp)
-    set(table ${SITE}/programmi/${program}.steps.json)
+# A traced program: NAME's main, SOURCE, instrumented into a copy in TRACED_DIR, its table
+# TABLE, built into WASM. The step view's build of an edited main is the same.
+function(add_traced_program name source table wasm)
+    set(copy ${TRACED_DIR}/${name}.traced.cpp)
+    get_filename_component(table_dir ${table} DIRECTORY)
     add_custom_command(OUTPUT ${copy} ${table}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR} ${SITE}/programmi
-        COMMAND ${NODE} ${STEPVIEW_DIR}/instrument.mjs ${CMAKE_CXX_COMPILER}
-                ${PROJECT_SOURCE_DIR}/${program}/main.cpp ${copy} ${table} ${TRACED_PARSE_FLAGS}
-        DEPENDS ${STEPVIEW_DIR}/instrument.mjs ${STEPVIEW_DIR}/step-table.mjs
-                ${STEPVIEW_DIR}/record.mjs ${PROJECT_SOURCE_DIR}/${program}/main.cpp
-        COMMENT "The traced copy of ${program}'s main")
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACED_DIR} ${table_dir}
+        COMMAND ${NODE} ${STEPVIEW_DIR}/instrument-build.mjs ${CMAKE_CXX_COMPILER}
+                ${source} ${copy} ${table} ${TRACED_PARSE_FLAGS}
+        DEPENDS ${STEPVIEW_DIR}/instrument.mjs ${STEPVIEW_DIR}/instrument-build.mjs
+                ${STEPVIEW_DIR}/step-table.mjs ${STEPVIEW_DIR}/strings.mjs
+                ${STEPVIEW_DIR}/record.mjs ${source}
+        COMMENT "The traced copy of ${name}'s main")
     # Compiled as the program is, with the recorder; linked below without CMake's -O flags: given
     # one, clang's driver runs wasm-opt itself, which drops the names that asyncify's lists need.
-    add_library(${program}_traced OBJECT ${copy})
-    target_link_libraries(${program}_traced PRIVATE console)
+    add_library(${name}_traced OBJECT ${copy})
+    target_link_libraries(${name}_traced PRIVATE console)
     # The copies' loops have two ways out, their test and the countdown to the next report:
     # unrolled as the ordinary program's one-way loops are only when asked (somma_serie
     # 2147483647 counted by its copies under Node: 5.7 s without, 2.7 s with, 1.7 s the ordinary).
-    target_compile_options(${program}_traced PRIVATE -include ${STEPVIEW_DIR}/trace.h
+    target_compile_options(${name}_traced PRIVATE -include ${STEPVIEW_DIR}/trace.h
                            "SHELL:-mllvm -replexitval=never"
                            "SHELL:-mllvm -unroll-runtime-multi-exit=true")
-    target_include_directories(${program}_traced PRIVATE ${STEPVIEW_DIR} ${TRACED_DIR}
+    target_include_directories(${name}_traced PRIVATE ${STEPVIEW_DIR} ${TRACED_DIR}
                                ${PROJECT_SOURCE_DIR}/console)
-    add_dependencies(${program}_traced trace_record_layout)
+    add_dependencies(${name}_traced trace_record_layout)
     set_source_files_properties(${copy} PROPERTIES OBJECT_DEPENDS
                                 "${STEPVIEW_DIR}/trace.h;${RECORD_LAYOUT}")
-    set(linked ${TRACED_DIR}/${program}.traced.linked.wasm)
+    set(linked ${TRACED_DIR}/${name}.traced.linked.wasm)
     add_custom_command(OUTPUT ${linked}
         COMMAND ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET} -fno-exceptions
-                $<TARGET_OBJECTS:${program}_traced> $<TARGET_OBJECTS:trace_recorder>
+                $<TARGET_OBJECTS:${name}_traced> $<TARGET_OBJECTS:trace_recorder>
                 $<TARGET_FILE:console>
                 $<TARGET_PROPERTY:console,INTERFACE_LINK_OPTIONS> -o ${linked}
-        DEPENDS ${program}_traced trace_recorder console $<TARGET_OBJECTS:${program}_traced>
+        DEPENDS ${name}_traced trace_recorder console $<TARGET_OBJECTS:${name}_traced>
                 $<TARGET_OBJECTS:trace_recorder>
         COMMAND_EXPAND_LISTS)
     # Made able to wait at the traced programs' imports that wait (web/CMakeLists.txt).
-    set(wasm ${SITE}/programmi/${program}.traced.wasm)
     add_custom_command(OUTPUT ${wasm}
         COMMAND ${WASM_OPT} ${linked} -o ${wasm}
                 --asyncify --pass-arg=asyncify-imports@${TRACED_WAITING_IMPORTS}
                 -Oz --strip-debug --strip-producers
         DEPENDS ${linked})
+endfunction()
+foreach(program IN LISTS PROGRAMS)
+    set(table ${SITE}/programmi/${program}.steps.json)
+    set(wasm ${SITE}/programmi/${program}.traced.wasm)
+    add_traced_program(${program} ${PROJECT_SOURCE_DIR}/${program}/main.cpp ${table} ${wasm})
     list(APPEND site_files ${wasm} ${table})
 endforeach()
+# The learner-style edits of the five mains that the oracle holds to gdb, traced as the five are,
+# beside the site and not in it: build/web/traced-edited/NAME.traced.wasm and NAME.steps.json.
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/edited-mains.cmake)
+set(edited_files)
+foreach(name IN LISTS EDITED_NAMES)
+    set(table ${CMAKE_BINARY_DIR}/traced-edited/${name}.steps.json)
+    set(wasm ${CMAKE_BINARY_DIR}/traced-edited/${name}.traced.wasm)
+    add_traced_program(edited_${name} ${EDITED_SOURCES_DIR}/${name}/main.cpp ${table} ${wasm})
+    list(APPEND edited_files ${table} ${wasm})
+endforeach()
+add_custom_target(traced_edited ALL DEPENDS ${edited_files})

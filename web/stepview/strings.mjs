@@ -73,6 +73,10 @@ export const countedRow = (passes) =>
 
 export const againRow = "di nuovo nel ciclo";
 
+// The row over a nested loop's passes: the pass of its enclosing loop in which they come.
+export const outerPassRow = (outer, pass) =>
+  `nel passaggio ${pass} del ciclo ${FORMS[outer.kind]} di riga ${outer.line}`;
+
 // A table's rows left undrawn before or after those shown (Inizio, Fine or the slider bring them).
 export const hiddenRows = (rows) =>
   rows === 1 ? "… 1 riga non mostrata" : `… ${rows} righe non mostrate`;
@@ -127,3 +131,21 @@ export const announcement = ({ number, line, test, changed }) =>
   (changed.length
     ? `: ${changed.map(([name, value]) => `${name} vale ${value}`).join(", ")}`
     : "");
+
+// What the instrumenter cannot trace yet, said at the construct (instrument.mjs): the program
+// still runs in the ordinary view.
+export const UNTRACEABLE = {
+  variableType: (type) =>
+    `Passo per passo non sa ancora mostrare una variabile di tipo ${type}.`,
+  tooManyValues: (most) =>
+    `Passo per passo mostra al più ${most} valori alla volta: qui le variabili (gli elementi degli array contati uno per uno) sono di più.`,
+  declaredCondition: (form) =>
+    `Passo per passo non sa ancora seguire un ${form} che dichiara una variabile nella sua condizione.`,
+  rangeFor:
+    "Passo per passo non sa ancora seguire un for su un intervallo (for (x : ...)): si può scrivere con un indice.",
+  jump: "Passo per passo non sa ancora seguire goto e le etichette.",
+  macroStatement:
+    "Passo per passo non sa ancora seguire le istruzioni scritte da una macro (#define) che non sono un'espressione.",
+  statement: "Passo per passo non sa ancora seguire questa istruzione.",
+  noMain: "Passo per passo non trova la funzione main.",
+};

@@ -1,8 +1,9 @@
 // The step view's trace table ("tabella di traccia"): a table a loop, a row a pass made at its
 // test with the variables in scope there and whether the test held, passes counted unshown as one
-// row that says how many; the row of the step on screen marked; in Prevedi, the next row left for
-// the learner to fill. It draws what the model holds, and only what changed: rows are appended as
-// the model makes them, so that a step costs the same after 15,000 steps as after 5.
+// row that says how many, a nested loop's passes under the pass of its enclosing loop they came
+// in; the row of the step on screen marked; in Prevedi, the next row left for the learner to
+// fill. It draws what the model holds, and only what changed: rows are appended as the model
+// makes them, so that a step costs the same after 15,000 steps as after 5.
 import { guessTarget, markedRow, rowKey, verdicts } from "./model.mjs";
 import { scrollIntoPane } from "./scroll.mjs";
 import {
@@ -12,6 +13,7 @@ import {
   hiddenRows,
   guessLabel,
   loopCaption,
+  outerPassRow,
   verdict,
 } from "./strings.mjs";
 
@@ -110,7 +112,9 @@ export class TracePane {
     ) {
       if (drawn.taken[e] === undefined) {
         drawn.taken[e] = 0;
-        if (e > 0) items.push({ entry: e, separator: true });
+        // A nested loop's entries each under the pass of its enclosing loop they came in.
+        if (e > 0 || loop.parent !== null)
+          items.push({ entry: e, separator: true });
         drawn.base[e] = items.length;
       }
       const rows = loop.entries[e].rows;
@@ -182,9 +186,18 @@ export class TracePane {
     const item = this.loops[l].items[place];
     let tr;
     if (item.separator) {
-      tr = cell("tr", "", { class: "again" });
+      const { outerPass } = loop.entries[item.entry];
+      tr = cell("tr", "", {
+        class: loop.parent === null ? "again" : "outer-pass",
+      });
       tr.append(
-        cell("td", againRow, { colspan: String(loop.columns.length + 2) }),
+        cell(
+          "td",
+          loop.parent === null
+            ? againRow
+            : outerPassRow(state.loops[loop.parent], outerPass),
+          { colspan: String(loop.columns.length + 2) },
+        ),
       );
     } else {
       const row = loop.entries[item.entry].rows[item.row];

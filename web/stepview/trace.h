@@ -18,8 +18,18 @@
 #include "console.h"
 #include "record-layout.h"
 
+#include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+// A variable declared without a value is handed over before its first assignment, and shown as
+// a debugger shows it then, with whatever its storage holds: clang would warn of it at each call
+// in the traced main, which includes this header first.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wuninitialized-const-reference"
+#endif
 
 namespace trace
 {
@@ -63,22 +73,43 @@ inline std::uint32_t passes_to_report = 1;
 // unchanged is the one shown, at which the page asked for the counting.
 inline std::uint64_t passes_when_shown = 0;
 
-inline void take(unsigned slot, std::int64_t value)
+// Each value takes the next slot of the record, as a 128-bit two's complement number (a
+// floating-point number as its IEEE bits, in the low word); an array takes one slot an element.
+template <std::integral Integer> inline void take(unsigned& slot, Integer value)
 {
     record.values[slot][0] = static_cast<std::uint64_t>(value);
-    record.values[slot][1] = value < 0 ? ~std::uint64_t{0} : 0;
+    record.values[slot][1] = std::is_signed_v<Integer> && value < 0 ? ~std::uint64_t{0} : 0;
+    ++slot;
 }
-inline void take(unsigned slot, const console::Total& total)
+inline void take(unsigned& slot, double value)
+{
+    record.values[slot][0] = std::bit_cast<std::uint64_t>(value);
+    record.values[slot][1] = 0;
+    ++slot;
+}
+inline void take(unsigned& slot, float value) { take(slot, static_cast<double>(value)); }
+inline void take(unsigned& slot, const console::Total& total)
 {
     record.values[slot][0] = total.low();
     record.values[slot][1] = total.high();
+    ++slot;
 }
+template <typename Element, std::size_t size>
+inline void take(unsigned& slot, const Element (&elements)[size])
+{
+    for (const Element& element : elements)
+        take(slot, element);
+}
+
+// The slots a variable takes: one, or one an element of an array.
+template <typename Variable>
+constexpr std::size_t slots = sizeof(Variable) / sizeof(std::remove_all_extents_t<Variable>);
 
 template <typename... Variables> inline void take_all(const Variables&... variables)
 {
-    static_assert(sizeof...(Variables) <= layout::most_values);
+    static_assert((std::size_t{0} + ... + slots<Variables>) <= layout::most_values);
     unsigned slot = 0;
-    (take(slot++, variables), ...);
+    (take(slot, variables), ...);
 }
 
 template <typename... Variables> inline void step(std::uint32_t k, const Variables&... variables)

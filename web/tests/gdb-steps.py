@@ -9,6 +9,9 @@ import gdb
 
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
+# An array in full, each element written out.
+gdb.execute("set print repeats unlimited")
+gdb.execute("set print elements unlimited")
 gdb.execute("break main")
 gdb.execute("run < {} > /dev/null".format(os.environ["STEPS_INPUT"]))
 with open(os.environ["STEPS_OUTPUT"], "w") as stops:

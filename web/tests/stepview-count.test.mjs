@@ -3,12 +3,14 @@
 // loop, with reports and stops at several points, writes what the uncounted run writes, and
 // shows steps that are the uncounted run's: the steps before the counting, then the loop's test
 // N + 1 tests on where the passes grew by N (the test that failed, or the next one after a stop),
-// with the values the uncounted run shows there, and the rest of the run as it. The copies' text
-// (oneLine) and which loops get one are held to cases of their own.
+// with the values the uncounted run shows there, and the rest of the run as it; and so each
+// learner-style edit of the programs (edited-mains.mjs). The copies' text (oneLine) and which
+// loops get one are held to cases of their own.
 //
-// node --test web/tests/stepview-count.test.mjs, with WEB_SITE_DIR (the site folder) and
-// GDB_PROGRAMS_DIR (the native programs, whose output is compared) set; CLANG, if set, is the
-// clang that instruments loops written for the test.
+// node --test web/tests/stepview-count.test.mjs, with WEB_SITE_DIR (the site folder),
+// EDITED_TRACED_DIR (the edits' traced builds) and GDB_PROGRAMS_DIR (the native programs, whose
+// output is compared, the edits' in edited/) set; CLANG, if set, is the clang that instruments
+// loops written for the test.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -16,19 +18,19 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { tracedRun } from "./traced.mjs";
-import {
-  dumpMain,
-  instrument,
-  mainOf,
-  oneLine,
-} from "../stepview/instrument.mjs";
+import { EDITED_MAINS } from "./edited-mains.mjs";
+import { tracedFileRun } from "./traced.mjs";
+import { instrument, mainOf, oneLine } from "../stepview/instrument.mjs";
+import { dumpMain } from "../stepview/instrument-build.mjs";
 import { loopOf, readTable } from "../stepview/step-table.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const native = process.env.GDB_PROGRAMS_DIR;
-if (!site || !native)
-  throw new Error("WEB_SITE_DIR and GDB_PROGRAMS_DIR must be set");
+const editedTraced = process.env.EDITED_TRACED_DIR;
+if (!site || !native || !editedTraced)
+  throw new Error(
+    "WEB_SITE_DIR, GDB_PROGRAMS_DIR and EDITED_TRACED_DIR must be set",
+  );
 const here = dirname(fileURLToPath(import.meta.url));
 const DEADLINE = 60_000;
 
@@ -60,10 +62,36 @@ const COUNTINGS = ["copy", "quiet"].flatMap((count) =>
   ].map((more) => [`--count=${count}`, ...more]),
 );
 
-const table = (program) =>
-  readTable(
-    readFileSync(join(site, "programmi", `${program}.steps.json`), "utf8"),
-  );
+// The learner-style edits of the mains (edited-mains.mjs), on inputs whose loops run long
+// enough to be counted.
+const sizes = (count, value) =>
+  `${count}\n` +
+  Array.from({ length: count }, (_, i) => `${value(i)}\n`).join("");
+const EDITED_INPUTS = {
+  for_declared: ["40\n"],
+  for_hiding: ["40\n"],
+  if_else: ["40\n"],
+  break_at_zero: [sizes(20, (i) => (i === 15 ? 0 : i + 1))],
+  continue_negatives: [sizes(12, (i) => i * 7 - 30)],
+  nested: [""],
+  do_nested: [""],
+  switch_cases: [
+    Array.from({ length: 14 }, (_, i) => `${i - 20}\n`).join("") + "0\n",
+  ],
+  types: ["40\n"],
+  count_down: [sizes(12, (i) => i - 5)],
+  array: [sizes(5, (i) => i * 3 - 4)],
+  table: [""],
+  while_true: [
+    Array.from({ length: 14 }, (_, i) => `${i - 20}\n`).join("") + "0\n",
+  ],
+  for_ever: [
+    Array.from({ length: 14 }, (_, i) => `${i - 20}\n`).join("") + "0\n",
+  ],
+  else_if: [sizes(20, (i) => (i === 15 ? 0 : i * 5 - 40))],
+  two_counters: [""],
+  macros: [sizes(4, (i) => i * 9 - 20)],
+};
 
 // Holds the counted run's steps to the uncounted run's, as the protocol says they correspond.
 function checkCounted(counted, plain, table, at) {
@@ -103,31 +131,43 @@ function checkCounted(counted, plain, table, at) {
   assert.equal(j, plain.length - 1, `${at}: the counted run ended early`);
 }
 
-for (const [program, inputs] of Object.entries(INPUTS)) {
-  describe(`${program}, its loops counted`, () => {
-    for (const input of inputs) {
-      test(`input ${JSON.stringify(input).slice(0, 40)}: the steps and the output are the uncounted run's`, () => {
-        const steps = table(program);
-        const plain = tracedRun(site, program, input, DEADLINE);
-        const nativeRun = spawnSync(join(native, program), {
-          input,
-          timeout: DEADLINE,
-        });
-        assert.equal(plain.output, nativeRun.stdout.toString("latin1"));
-        for (const options of COUNTINGS) {
-          const counted = tracedRun(site, program, input, DEADLINE, options);
-          const at = options.join(" ");
-          assert.equal(counted.output, plain.output, `${at}: output`);
-          checkCounted(counted.steps, plain.steps, steps, at);
-          assert.ok(
-            counted.steps.some(({ counts }) => counts),
-            `${at}: nothing counted`,
-          );
-        }
-      });
-    }
-  });
+// The traced program PROGRAM (PROGRAM.traced.wasm and PROGRAM.steps.json) counted as COUNTINGS count it, on
+// each input, against its uncounted run and the native program.
+function checkCountings(program, native, inputs) {
+  const steps = readTable(readFileSync(`${program}.steps.json`, "utf8"));
+  for (const input of inputs) {
+    test(`input ${JSON.stringify(input).slice(0, 40)}: the steps and the output are the uncounted run's`, () => {
+      const plain = tracedFileRun(program, input, DEADLINE);
+      const nativeRun = spawnSync(native, { input, timeout: DEADLINE });
+      assert.equal(plain.output, nativeRun.stdout.toString("latin1"));
+      for (const options of COUNTINGS) {
+        const counted = tracedFileRun(program, input, DEADLINE, options);
+        const at = options.join(" ");
+        assert.equal(counted.output, plain.output, `${at}: output`);
+        checkCounted(counted.steps, plain.steps, steps, at);
+        assert.ok(
+          counted.steps.some(({ counts }) => counts),
+          `${at}: nothing counted`,
+        );
+      }
+    });
+  }
 }
+
+for (const [program, inputs] of Object.entries(INPUTS))
+  describe(`${program}, its loops counted`, () =>
+    checkCountings(
+      join(site, "programmi", program),
+      join(native, program),
+      inputs,
+    ));
+for (const [name, inputs] of Object.entries(EDITED_INPUTS))
+  describe(`${EDITED_MAINS[name].program}, edited: ${name}, its loops counted`, () =>
+    checkCountings(
+      join(editedTraced, name),
+      join(native, "edited", name),
+      inputs,
+    ));
 
 describe("the copies' text on one line", () => {
   test("comments go, literals and numbers stay as written", () => {

@@ -15,6 +15,17 @@ foreach(program IN LISTS PROGRAMS)
         OUTPUT_NAME ${program} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR})
     list(APPEND gdb_programs ${program}_gdb)
 endforeach()
+# The learner-style edits of the five mains (edited-mains.mjs) likewise, in gdb/edited; their
+# traced builds are the web build's, beside its site (web/stepview/stepview.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/edited-mains.cmake)
+set(EDITED_TRACED_DIR ${WEB_SITE_DIR}/../traced-edited)
+foreach(name IN LISTS EDITED_NAMES)
+    add_executable(edited_${name}_gdb ${EDITED_SOURCES_DIR}/${name}/main.cpp)
+    target_link_libraries(edited_${name}_gdb PRIVATE console)
+    target_compile_options(edited_${name}_gdb PRIVATE -O0 -g)
+    set_target_properties(edited_${name}_gdb PROPERTIES
+        OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR}/edited)
+endforeach()
 # stepview_test(NAME FILE LABEL REQUIRED [VARIABLE=VALUE...]): node --test web/tests/FILE, with
 # the site folder and the variables given, labelled node or browser, run once REQUIRED is there.
 function(stepview_test name file label required)
@@ -28,7 +39,7 @@ set(bundle ${WEB_SITE_DIR}/stepview.js)
 set(native NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>)
 
 stepview_test(stepview_oracle stepview-oracle.test.mjs node ${table}
-              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR})
+              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} EDITED_TRACED_DIR=${EDITED_TRACED_DIR})
 # The step view's model driven by the real runs of the traced programs, under Node.
 stepview_test(stepview_model stepview-model.test.mjs node ${table})
 # The step view in the page, in headless chromium (label browser, as the page's own test).
@@ -39,10 +50,16 @@ stepview_test(stepview_lesson stepview-lesson.test.mjs browser ${bundle} ${nativ
 # and by the traced loops, against the uncounted run and the native program (label node).
 find_program(STEPVIEW_CLANG NAMES clang++ clang)
 stepview_test(stepview_count stepview-count.test.mjs node ${table}
-              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} CLANG=${STEPVIEW_CLANG})
+              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} EDITED_TRACED_DIR=${EDITED_TRACED_DIR}
+              CLANG=${STEPVIEW_CLANG})
 # The code pane's C++ highlighting under Node.
 stepview_test(stepview_highlight highlight.test.mjs node ${WEB_SITE_DIR}/programmi/console.h)
 # Scrolling inside a pane under Node.
 stepview_test(stepview_scroll scroll.test.mjs node ${PROJECT_SOURCE_DIR}/web/stepview/scroll.mjs)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
 stepview_test(stepview_layout stepview-layout.test.mjs browser ${bundle})
+# The instrumenter's Italian messages at what the step view cannot follow yet, and its plain part
+# run with a browser's globals, under Node.
+stepview_test(stepview_instrument stepview-instrument.test.mjs node
+              ${EDITED_TRACED_DIR}/nested.steps.json
+              CLANG=${STEPVIEW_CLANG} EDITED_TRACED_DIR=${EDITED_TRACED_DIR})

@@ -24,7 +24,11 @@ const MOST_STEPS = 200_000;
 
 // The traced program run on an input, with run-traced.mjs's options (a count, its reports and
 // stops): {steps, output}, output as the program wrote it (latin1).
-export function tracedRun(site, program, input, deadline, options = []) {
+export const tracedRun = (site, program, input, deadline, options = []) =>
+  tracedFileRun(join(site, "programmi", program), input, deadline, options);
+
+// The same for the traced program PROGRAM.traced.wasm beside its table PROGRAM.steps.json.
+export function tracedFileRun(program, input, deadline, options = []) {
   const folder = mkdtempSync(join(tmpdir(), "stepview-steps-"));
   try {
     const file = join(folder, "steps");
@@ -33,8 +37,8 @@ export function tracedRun(site, program, input, deadline, options = []) {
       [
         "--no-warnings",
         join(here, "../stepview/run-traced.mjs"),
-        join(site, "programmi", `${program}.traced.wasm`),
-        join(site, "programmi", `${program}.steps.json`),
+        `${program}.traced.wasm`,
+        `${program}.steps.json`,
         file,
         `--most-steps=${MOST_STEPS}`,
         ...options,
