@@ -6,11 +6,15 @@ export default [
   { ignores: ["node_modules/"] },
   js.configs.recommended,
   {
-    files: ["site/**/*.mjs", "stepview/**/*.mjs"],
+    files: ["site/**/*.mjs", "stepview/**/*.mjs", "editor/**/*.mjs"],
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ["site/worker.mjs", "stepview/thread.mjs"],
+    files: [
+      "site/worker.mjs",
+      "stepview/thread.mjs",
+      "editor/compiler-worker.mjs",
+    ],
     languageOptions: { globals: globals.worker },
   },
   // The step view's build tools, run by Node.
@@ -20,6 +24,7 @@ export default [
       "*.js",
       "stepview/instrument.mjs",
       "stepview/run-traced.mjs",
+      "editor/build-toolchain.mjs",
       "mutation/*.mjs",
     ],
     languageOptions: { globals: globals.node },

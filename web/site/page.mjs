@@ -68,7 +68,14 @@ const view = createConsole(
 
 const AGAIN = "Premere «Ricomincia» per avviarlo di nuovo.";
 
-async function launch(name) {
+// Modifica (web/editor/): editor.js, loaded once the button is pressed, makes the source an
+// editor; an edited program that compiled runs in place of the exercise (`edited`, a module).
+const EDITOR = "./editor.js";
+const modifyButton = document.getElementById("modifica");
+let editor = null;
+
+async function launch(name, edited = editor?.moduleFor(name)) {
+  if (stepView) edited = null; // the step view runs the exercise's traced build
   current?.end();
   const mine = { name, end() {} };
   current = mine;
@@ -76,12 +83,15 @@ async function launch(name) {
   restart.disabled = false;
   view.begin();
   say(`Avvio di ${name}…`);
-  if (!stepView) void showSource(name);
+  if (editor) void editor.show(name);
+  else if (!stepView) void showSource(name);
   let module;
   try {
-    module = stepView
-      ? await stepView.load(name, (file) => load(name, file))
-      : await load(name);
+    module =
+      edited ??
+      (stepView
+        ? await stepView.load(name, (file) => load(name, file))
+        : await load(name));
   } catch (error) {
     if (current !== mine) return;
     view.end("errore");
@@ -128,7 +138,12 @@ async function launch(name) {
         `Non è stato possibile avviare ${name}: il file worker.js non è arrivato, o il server ` +
           "non lo manda come JavaScript. Premere «Ricomincia» per riprovare.",
       );
-    else say(`${name} si è fermato per un errore inatteso. ${AGAIN}`);
+    else if (edited) {
+      // An edited program that failed as it ran: said at the terminal (Modifica).
+      const text = editor.failure(outcome.error);
+      view.show(new TextEncoder().encode(`\r\n${text}\r\n`));
+      say(`${name} ${text.replace(/^Il programma /, "")} ${AGAIN}`);
+    } else say(`${name} si è fermato per un errore inatteso. ${AGAIN}`);
     console.error(outcome.error);
   } else {
     view.end("terminato");
@@ -200,7 +215,25 @@ stepButton.addEventListener("click", async () => {
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);
 });
+// Modifica pressed, or a link that holds an edited source (?modifica=…, web/editor/share.mjs).
+async function openEditor(link = null) {
+  modifyButton.disabled = true;
+  const { Editor, sharedSource } = await import(EDITOR);
+  const given = link && (await sharedSource(link));
+  editor = new Editor(document.getElementById("sezione-sorgente"), {
+    say,
+    run: (name, module) => void launch(name, module),
+    steps: () => Boolean(stepView),
+  });
+  modifyButton.hidden = true;
+  await editor.show(current?.name ?? chosen().name, given);
+}
+modifyButton.addEventListener("click", () => void openEditor());
+const linkedEdit = new URLSearchParams(location.search).has("modifica")
+  ? location.href
+  : null;
 document.documentElement.dataset.pagina = "pronta";
 follow();
+if (linkedEdit) void openEditor(linkedEdit);
 // index.html?passi#NAME opens NAME in the step view.
 if (new URLSearchParams(location.search).has("passi")) stepButton.click();

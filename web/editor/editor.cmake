@@ -1,0 +1,61 @@
+# Modifica: the page's own compiler, which builds a learner's edited main.cpp in the browser, and
+# the editor's scripts. The compiler's files (web/editor/build-toolchain.mjs) go into
+# site/editor/toolchain/, fetched only when Modifica is pressed. Included by web/CMakeLists.txt,
+# which gives SITE, NODE's npm install (NPM_INSTALLED), WAITING_IMPORTS and site_files.
+find_program(NODE node REQUIRED)
+set(EDITOR_DIR ${CMAKE_CURRENT_SOURCE_DIR}/editor)
+set(TOOLCHAIN_DIR ${SITE}/editor/toolchain)
+
+# The ordinary build's options, for an edited main to be built as the shipped programs are:
+# the compile options of every program, the loops kept (CLANG_LOOP_OPTIONS), the console's link
+# options. The page's clang is a newer one, whose name for the same target is wasm32-wasip1.
+function(json_array out)
+    list(JOIN ARGN "\", \"" joined)
+    set(${out} "[\"${joined}\"]" PARENT_SCOPE)
+endfunction()
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+separate_arguments(cxx_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+get_directory_property(warning_options DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
+separate_arguments(loop_options UNIX_COMMAND "${CLANG_LOOP_OPTIONS}")
+set(target --target=wasm32-wasip1)
+json_array(compile_json ${target} ${cxx_flags} ${warning_options} -std=c++${CMAKE_CXX_STANDARD})
+json_array(main_json ${loop_options})
+json_array(link_json ${target} ${cxx_flags} ${CONSOLE_WASI_LINK_OPTIONS})
+string(REPLACE "," ";" waiting_imports "${WAITING_IMPORTS}")
+json_array(waiting_json ${waiting_imports})
+set(TOOLCHAIN_FLAGS ${CMAKE_CURRENT_BINARY_DIR}/editor/flags.json)
+file(GENERATE OUTPUT ${TOOLCHAIN_FLAGS} CONTENT "{\"compile\": ${compile_json}, \"main\": ${main_json}, \"link\": ${link_json}, \"waitingImports\": ${waiting_json}}\n")
+
+# The console library built by the page's clang, the compiler's tree and files, compressed.
+file(READ ${CMAKE_BINARY_DIR}/console-sources.txt console_sources)
+string(STRIP "${console_sources}" console_sources)
+string(REPLACE "\n" ";" console_sources "${console_sources}")
+list(TRANSFORM console_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+file(GLOB console_headers ${PROJECT_SOURCE_DIR}/console/*.h)
+add_custom_command(OUTPUT ${TOOLCHAIN_DIR}/toolchain.json ${TOOLCHAIN_DIR}/flags.json
+    COMMAND ${NODE} ${EDITOR_DIR}/build-toolchain.mjs ${TOOLCHAIN_DIR} ${TOOLCHAIN_FLAGS}
+            ${PROJECT_SOURCE_DIR}/console ${console_sources}
+    DEPENDS ${EDITOR_DIR}/build-toolchain.mjs ${EDITOR_DIR}/toolchain.mjs
+            ${EDITOR_DIR}/LLVM-LICENSE.txt ${TOOLCHAIN_FLAGS} ${console_sources}
+            ${console_headers} ${NPM_INSTALLED}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    COMMENT "The page's compiler: the console library by its clang, its files compressed (minutes)")
+list(APPEND site_files ${TOOLCHAIN_DIR}/toolchain.json ${TOOLCHAIN_DIR}/flags.json)
+
+# The editor (CodeMirror) and its compiler's thread, bundled apart from the page: editor.js is
+# loaded when Modifica is pressed, editor/compiler.js by it.
+file(GLOB EDITOR_SOURCES CONFIGURE_DEPENDS ${EDITOR_DIR}/*.mjs)
+set(editor_bundles ${SITE}/editor.js ${SITE}/editor.css ${SITE}/editor/compiler.js)
+add_custom_command(OUTPUT ${editor_bundles}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild editor/editor.mjs
+            --bundle --minify --format=esm --target=es2020 --log-level=warning
+            --outfile=${SITE}/editor.js
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild editor/editor.css
+            --bundle --minify --log-level=warning --outfile=${SITE}/editor.css
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/.bin/esbuild editor/compiler-worker.mjs
+            --bundle --minify --format=esm --target=es2020 --log-level=warning
+            --outfile=${SITE}/editor/compiler.js
+    DEPENDS ${EDITOR_SOURCES} ${EDITOR_DIR}/editor.css ${PAGE_SOURCES} ${NPM_INSTALLED}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    COMMENT "esbuild: the editor's scripts")
+list(APPEND site_files ${editor_bundles})
