@@ -79,11 +79,14 @@ async function run(command, args, files) {
   }
 }
 
-// The console library, compiled as the ordinary build compiles it.
+// The console library, compiled as the ordinary build compiles it, with the page's checks.
 const consoleFiles = {};
 for (const name of readdirSync(consoleDir))
   if (/\.(h|cpp)$/.test(name))
     consoleFiles[name] = readFileSync(join(consoleDir, name));
+// The sources given, from wherever they are (the page's run-time checks are in web/editor/).
+for (const source of consoleSources)
+  consoleFiles[basename(source)] = readFileSync(source);
 const sources = consoleSources.map((source) => basename(source));
 let tree = await run(
   runClang,

@@ -19,7 +19,12 @@ get_directory_property(warning_options DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_O
 separate_arguments(loop_options UNIX_COMMAND "${CLANG_LOOP_OPTIONS}")
 set(target --target=wasm32-wasip1)
 json_array(compile_json ${target} ${cxx_flags} ${warning_options} -std=c++${CMAKE_CXX_STANDARD})
-json_array(main_json ${loop_options})
+# A loop that never ends is kept as written, to be seen running and stopped: without
+# -fno-finite-loops clang may take a C++ loop that changes nothing to end, and make it a trap.
+# A division by zero and an index out of an array are said with their line, in Italian
+# (runtime-checks.cpp, in the page's console library).
+json_array(main_json ${loop_options} -fno-finite-loops
+           -fsanitize=integer-divide-by-zero,array-bounds -fno-sanitize-recover=all)
 json_array(link_json ${target} ${cxx_flags} ${CONSOLE_WASI_LINK_OPTIONS})
 string(REPLACE "," ";" waiting_imports "${WAITING_IMPORTS}")
 json_array(waiting_json ${waiting_imports})
@@ -34,8 +39,9 @@ list(TRANSFORM console_sources PREPEND ${PROJECT_SOURCE_DIR}/)
 file(GLOB console_headers ${PROJECT_SOURCE_DIR}/console/*.h)
 add_custom_command(OUTPUT ${TOOLCHAIN_DIR}/toolchain.json ${TOOLCHAIN_DIR}/flags.json
     COMMAND ${NODE} ${EDITOR_DIR}/build-toolchain.mjs ${TOOLCHAIN_DIR} ${TOOLCHAIN_FLAGS}
-            ${PROJECT_SOURCE_DIR}/console ${console_sources}
+            ${PROJECT_SOURCE_DIR}/console ${console_sources} ${EDITOR_DIR}/runtime-checks.cpp
     DEPENDS ${EDITOR_DIR}/build-toolchain.mjs ${EDITOR_DIR}/toolchain.mjs
+            ${EDITOR_DIR}/runtime-checks.cpp
             ${EDITOR_DIR}/LLVM-LICENSE.txt ${TOOLCHAIN_FLAGS} ${console_sources}
             ${console_headers} ${NPM_INSTALLED}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

@@ -40,6 +40,8 @@ import {
 } from "./share.mjs";
 
 const CONSENT_KEY = "modifica:scaricato";
+// The exit status of a failed run-time check (runtime-checks.cpp).
+const CHECK_FAILED = 70;
 const megabytes = (bytes) =>
   (bytes / 1e6).toLocaleString("it-IT", { maximumFractionDigits: 0 });
 
@@ -447,6 +449,14 @@ export class Editor {
         state: this.stateFor(text, true),
       });
     }
+  }
+
+  // What the status line says of an edited program that ended with the status of a failed check
+  // (runtime-checks.cpp), which has said at the terminal what failed; null for an ordinary end.
+  endOf(status) {
+    return status === CHECK_FAILED
+      ? "si è fermato per un errore durante l'esecuzione, detto nella console."
+      : null;
   }
 
   // What the terminal says of an edited program that failed as it ran.

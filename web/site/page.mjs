@@ -147,7 +147,8 @@ async function launch(name, edited = editor?.moduleFor(name)) {
     console.error(outcome.error);
   } else {
     view.end("terminato");
-    say(`${name} è terminato. ${AGAIN}`);
+    const failed = edited && editor.endOf(outcome.status); // Modifica
+    say(`${name} ${failed || "è terminato."} ${AGAIN}`);
   }
 }
 

@@ -1,0 +1,171 @@
+// Measures Modifica and prints its figures as a Markdown table (bench/editor runs it): the
+// compiler's size as fetched, its readiness in headless chromium from the local host and from the
+// browser's cache, the first build once it is ready, each edit's build and run at the page's
+// terminal (median), and each stage of a build under Node. Fails on a real error, never on a
+// figure. node web/editor/bench.mjs SITE [ROUNDS]
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import process from "node:process";
+import { chromium } from "playwright-core";
+import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { startServer } from "../tests/server.mjs";
+import { typeSource } from "../tests/editor-page.mjs";
+import { buildProgram } from "./toolchain.mjs";
+
+const [site, roundsGiven = "5"] = process.argv.slice(2);
+if (!site) {
+  process.stderr.write("usage: node web/editor/bench.mjs SITE [ROUNDS]\n");
+  process.exit(2);
+}
+const rounds = Number(roundsGiven);
+const say = (text) => process.stderr.write(`bench/editor: ${text}\n`);
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2
+    ? sorted[middle]
+    : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = (value) => `${Math.round(value)} ms`;
+const folder = join(site, "editor/toolchain");
+const manifest = JSON.parse(
+  readFileSync(join(folder, "toolchain.json"), "utf8"),
+);
+const total = (key) => manifest.files.reduce((sum, f) => sum + f[key], 0);
+const exercise = readFileSync(join(site, "programmi/somma_cicli.cpp"), "utf8");
+// Edits of somma_cicli, which asks nothing: each runs to its end.
+const EDITS = [
+  ["counter <= last; counter++", "counter < last; counter++"],
+  ["const std::int64_t first = 1;", "const std::int64_t first = 0;"],
+  ["} while (counter <= last);", "} while (counter < 0);"],
+  ["counter > 0; counter--", "counter > 0; counter -= 2"],
+  [
+    "    return 0;",
+    "    for (int i = 0; i < 3; i++)\n        console::write(i);\n    return 0;",
+  ],
+];
+const rows = [];
+const row = (figure, value, goal = "") =>
+  rows.push(`| ${figure} | ${value} | ${goal} |`);
+
+row(
+  "The compiler as fetched",
+  `${(total("brotli") / 1e6).toFixed(2)} MB brotli, ${(total("gzip") / 1e6).toFixed(2)} MB gzip, ${(total("size") / 1e6).toFixed(2)} MB as it is`,
+  "<= 18 MB brotli",
+);
+
+// Under Node: each stage of a build, as the compiler's thread runs it.
+say("building under Node");
+const { runClang } = await import(join(folder, "bundle.js"));
+const { default: binaryen } = await import(join(folder, "binaryen.js"));
+const flags = JSON.parse(readFileSync(join(folder, "flags.json"), "utf8"));
+const stages = { compile: [], link: [], asyncify: [] };
+await buildProgram(exercise, { runClang, binaryen, flags });
+for (let round = 0; round < rounds; round++) {
+  const [from, to] = EDITS[round % EDITS.length];
+  const built = await buildProgram(exercise.replace(from, to), {
+    runClang,
+    binaryen,
+    flags,
+  });
+  if (!built.ok) throw new Error(built.stderr);
+  for (const stage of Object.keys(stages))
+    stages[stage].push(built.times[stage]);
+}
+row(
+  "A build's stages under Node (median)",
+  Object.entries(stages)
+    .map(([stage, times]) => `${stage} ${ms(median(times))}`)
+    .join(", "),
+);
+
+// In the page: the times the page's own status lines change, seen from inside it.
+const host = await startServer(site, { compress: true });
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args: CHROMIUM_ARGUMENTS,
+});
+const context = await browser.newContext();
+context.setDefaultTimeout(300_000);
+function watch() {
+  const times = (globalThis.benchTimes = []);
+  for (const id of ["stato", "stato-modifica"]) {
+    const line = document.getElementById(id);
+    new MutationObserver(() =>
+      times.push({ id, text: line.textContent, at: performance.now() }),
+    ).observe(line, { childList: true, characterData: true, subtree: true });
+  }
+}
+async function waitFor(page, id, pattern, after) {
+  const handle = await page.waitForFunction(
+    ([id, source, after]) =>
+      globalThis.benchTimes.find(
+        (t) => t.id === id && t.at > after && new RegExp(source).test(t.text),
+      )?.at,
+    [id, pattern.source, after],
+  );
+  return handle.jsonValue();
+}
+async function openEditor() {
+  const page = await context.newPage();
+  await page.goto(`${host.url}#somma_cicli`);
+  await page.waitForFunction(() =>
+    document.getElementById("stato").textContent.includes("terminato"),
+  );
+  await page.evaluate(watch);
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  return page;
+}
+const now = (page) => page.evaluate(() => performance.now());
+
+try {
+  say("the compiler fetched from the local host");
+  let page = await openEditor();
+  await page.click("#compila");
+  await page.waitForSelector("#scarica-compilatore");
+  let start = await now(page);
+  await page.click("#scarica-compilatore");
+  let ready = await waitFor(page, "stato-modifica", /^Compilazione/, start);
+  let built = await waitFor(page, "stato-modifica", /compilato:/, ready);
+  row("The compiler ready, from the local host", ms(ready - start));
+  row("The first build once it is ready", ms(built - ready), "<= 3 s");
+  await page.close();
+
+  say("the compiler from the browser's cache");
+  page = await openEditor();
+  start = await now(page);
+  await page.click("#compila");
+  ready = await waitFor(page, "stato-modifica", /^Compilazione/, start);
+  built = await waitFor(page, "stato-modifica", /compilato:/, ready);
+  row("The compiler ready, from the cache (a second visit)", ms(ready - start));
+  row("Its first build", ms(built - ready));
+
+  say(`${rounds} edits built and run`);
+  const builds = [];
+  const runs = [];
+  for (let round = 0; round < rounds; round++) {
+    const [from, to] = EDITS[round % EDITS.length];
+    await typeSource(page, exercise.replace(from, to));
+    start = await now(page);
+    await page.click("#compila");
+    built = await waitFor(page, "stato-modifica", /compilato:/, start);
+    const ended = await waitFor(page, "stato", /è terminato/, built);
+    builds.push(built - start);
+    runs.push(ended - start);
+  }
+  row("An edit's build (median)", ms(median(builds)));
+  row(
+    "An edit's build and run to its end (median)",
+    ms(median(runs)),
+    "<= 1.5 s",
+  );
+  row("The step view's build of an edit", "not built yet", "<= 2.5 s");
+} finally {
+  await browser.close();
+  await host.close();
+}
+console.log("| Figure | Value | Goal |");
+console.log("|---|---|---|");
+for (const line of rows) console.log(line);

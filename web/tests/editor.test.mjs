@@ -1,0 +1,276 @@
+// Modifica in the page, in Debian's chromium (headless, playwright-core), served as a host that
+// sends the compressed files beside each (server.mjs): nothing of the compiler fetched before
+// Modifica; its size said first; an edit compiled and run at the terminal; a second visit that
+// fetches nothing of it; an edit that does not compile, which runs nothing; a never-ending edit
+// stopped within 100 ms; the edit kept across a reload; the link of Condividi in a fresh context.
+// node --test web/tests/editor.test.mjs, with WEB_SITE_DIR (the site folder) set.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import process from "node:process";
+import { chromium } from "playwright-core";
+import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
+import { startServer } from "./server.mjs";
+import { typeSource } from "./editor-page.mjs";
+
+const site = process.env.WEB_SITE_DIR;
+if (!site) throw new Error("WEB_SITE_DIR must be set");
+const DEADLINE = 10_000;
+// The compiler's first fetch and build, on a loaded machine.
+const BUILD_DEADLINE = 180_000;
+const manifest = JSON.parse(
+  readFileSync(join(site, "editor/toolchain/toolchain.json"), "utf8"),
+);
+const exercise = readFileSync(join(site, "programmi/somma_serie.cpp"), "utf8");
+
+let host;
+let browser;
+let context; // one browser's profile: its Cache Storage is what a second visit finds
+const requests = [];
+
+before(async () => {
+  host = await startServer(site, { compress: true });
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: CHROMIUM_ARGUMENTS,
+  });
+  context = await browser.newContext({
+    viewport: { width: 1366, height: 768 },
+  });
+  context.setDefaultTimeout(DEADLINE);
+  context.on("request", (request) =>
+    requests.push(new URL(request.url()).pathname),
+  );
+});
+after(async () => {
+  await browser?.close();
+  await host?.close();
+});
+
+const compilerFiles = () =>
+  requests.filter((path) => path.startsWith("/editor/toolchain/"));
+const status = (page) => page.textContent("#stato-modifica");
+
+async function openPage(target, address = "#somma_serie") {
+  const page = await target.newPage();
+  await page.goto(host.url + address);
+  await page.waitForFunction(() =>
+    document.getElementById("stato").textContent.includes("in esecuzione"),
+  );
+  return page;
+}
+
+async function compiled(page) {
+  await page.click("#compila");
+  await page.waitForFunction(
+    () =>
+      /compilato[:,]|non si compila/.test(
+        document.getElementById("stato-modifica").textContent,
+      ),
+    null,
+    { timeout: BUILD_DEADLINE },
+  );
+  return status(page);
+}
+
+const terminalText = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll("#console .xterm-rows > div")]
+      .map((row) => row.textContent.trimEnd())
+      .join("\n"),
+  );
+
+test("Modifica fetches nothing of the compiler before it is pressed, says its size, and runs an edit at the terminal", async () => {
+  const page = await openPage(context);
+  assert.deepEqual(compilerFiles(), [], "nothing fetched at the page's load");
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  assert.equal((await page.textContent(".cm-content")).length > 0, true);
+  await page.click("#compila");
+  await page.waitForSelector("#scarica-compilatore");
+  const megabytes = Math.round(
+    manifest.files.reduce((sum, file) => sum + file.brotli, 0) / 1e6,
+  );
+  assert.match(
+    await page.textContent(".domanda-modifica"),
+    new RegExp(`circa ${megabytes} MB`),
+  );
+  assert.deepEqual(
+    compilerFiles().filter((path) => !path.endsWith("toolchain.json")),
+    [],
+    "nothing but the list of its files before the learner agrees",
+  );
+  await page.click("#scarica-compilatore");
+  await typeSource(
+    page,
+    exercise.replace("counter <= size; counter++", "counter < size; counter++"),
+  );
+  assert.match(await compiled(page), /compilato: in esecuzione/);
+  await page.waitForFunction(() =>
+    document.getElementById("stato").textContent.includes("in esecuzione"),
+  );
+  await page.keyboard.type("3");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() =>
+    document.getElementById("stato").textContent.includes("è terminato"),
+  );
+  const screen = await terminalText(page);
+  assert.match(
+    screen,
+    /CICLO PER CRESCENTE: La SOMMA dei valori della SUCCESSIONE e': 3$/m,
+  );
+  assert.match(screen, /CICLO MENTRE CRESCENTE: .*: 6$/m);
+  // The edit is kept: after a reload it is still in the editor.
+  await page.reload();
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  await page.waitForFunction(() =>
+    document
+      .querySelector(".cm-content")
+      .textContent.includes("counter < size"),
+  );
+  await page.click("#ripristina");
+  await page.waitForFunction(() =>
+    document
+      .querySelector(".cm-content")
+      .textContent.includes("counter <= size"),
+  );
+  await page.close();
+});
+
+test("a second visit fetches nothing of the compiler from the network", async () => {
+  requests.length = 0;
+  const page = await openPage(context);
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  assert.match(await compiled(page), /compilato: in esecuzione/);
+  assert.equal(await page.$("#scarica-compilatore"), null, "not asked again");
+  assert.deepEqual(
+    compilerFiles().filter((path) => !path.endsWith("toolchain.json")),
+    [],
+  );
+  await page.close();
+});
+
+test("an edit that does not compile shows its error at its line and runs nothing", async () => {
+  const page = await openPage(context);
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  const broken = exercise.replace(
+    "std::int64_t sum = 0;",
+    "std::int64_t sum = 0",
+  );
+  const line = broken.split("\n").findIndex((t) => t.includes("sum = 0")) + 1;
+  await typeSource(page, broken);
+  // The exercise runs, waiting for its first answer; the failed build leaves it as it was.
+  const before = await terminalText(page);
+  assert.match(await compiled(page), /non si compila: un errore/);
+  const first = await page.textContent("#errori-modifica li button");
+  assert.match(first, new RegExp(`^Errore, riga ${line}, colonna \\d+: `));
+  assert.equal(await page.locator(".riga-errore").count(), 1);
+  assert.equal(await terminalText(page), before);
+  await page.close();
+});
+
+test("an edit that never ends is stopped within 100 ms by Interrompi and by Ctrl-C", async () => {
+  const page = await openPage(context);
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  // RIPETI without its counter's step: it never ends, and never asks.
+  await typeSource(
+    page,
+    exercise.replace(
+      "    do {\n        sum += counter;\n        counter++;\n    }",
+      "    do {\n        sum += counter;\n    }",
+    ),
+  );
+  for (const stop of ["button", "keys"]) {
+    assert.match(await compiled(page), /compilato: in esecuzione/);
+    await page.waitForFunction(() =>
+      document.getElementById("stato").textContent.includes("in esecuzione"),
+    );
+    await page.keyboard.type("5");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() =>
+      /CICLO MENTRE/.test(
+        globalThis.document.querySelector("#console").textContent,
+      ),
+    );
+    // Still running a while later: the loop never ends.
+    await page.waitForTimeout(300);
+    assert.match(await page.textContent("#stato"), /in esecuzione/);
+    // From the learner's press, seen by the page, to the page saying the program was stopped.
+    await page.evaluate(() => {
+      const line = document.getElementById("stato");
+      const times = (globalThis.stopTimes = {});
+      const pressed = () => (times.pressed ??= performance.now());
+      document.addEventListener("pointerdown", pressed, { capture: true });
+      document.addEventListener(
+        "keydown",
+        (event) => event.ctrlKey && event.key === "c" && pressed(),
+        { capture: true },
+      );
+      new MutationObserver(() => {
+        if (line.textContent.includes("interrotto"))
+          times.ended ??= performance.now();
+      }).observe(line, { childList: true, characterData: true, subtree: true });
+    });
+    if (stop === "button")
+      await page.evaluate(() =>
+        document.getElementById("tasti").removeAttribute("hidden"),
+      );
+    if (stop === "button")
+      await page
+        .getByRole("button", { name: "Interrompi" })
+        .click({ force: true });
+    else await page.keyboard.press("Control+c");
+    await page.waitForFunction(() => globalThis.stopTimes.ended !== undefined);
+    const took = await page.evaluate(
+      () => globalThis.stopTimes.ended - globalThis.stopTimes.pressed,
+    );
+    assert.ok(took < 100, `stopped after ${took} ms`);
+  }
+  await page.close();
+});
+
+test("Condividi's link opens the edit in Modifica in a fresh browser, ?passi too, as text", async () => {
+  const page = await openPage(context, "?passi#somma_serie");
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  const edit = exercise.replace(
+    "int main()",
+    "// <script>globalThis.ran = true</script> <b>grassetto</b>\nint main()",
+  );
+  await typeSource(page, edit);
+  await page.click("#condividi");
+  const link = await page.inputValue("#collegamento-modifica");
+  assert.match(link, /\?passi&modifica=[A-Za-z0-9_-]+#somma_serie$/);
+  await page.close();
+
+  const fresh = await browser.newContext({
+    viewport: { width: 360, height: 640 },
+  });
+  fresh.setDefaultTimeout(DEADLINE);
+  try {
+    const opened = await fresh.newPage();
+    await opened.goto(link);
+    await opened.waitForSelector(".cm-content");
+    await opened.waitForFunction(() =>
+      document.querySelector(".cm-content").textContent.includes("<script>"),
+    );
+    assert.equal(await opened.evaluate(() => globalThis.ran), undefined);
+    assert.equal(await opened.locator(".cm-content b").count(), 0);
+    assert.equal(
+      await opened.evaluate(() =>
+        document.body.classList.contains("passi-aperto"),
+      ),
+      true,
+    );
+    // The address keeps #NAME and ?passi, not the source.
+    assert.match(opened.url(), /\?passi#somma_serie$/);
+  } finally {
+    await fresh.close();
+  }
+});
