@@ -73,7 +73,12 @@ export async function sharedSource(href) {
     new URL(href).searchParams.get(LINK_PARAMETER),
   );
   if (new URL(location.href).searchParams.has(LINK_PARAMETER))
-    history.replaceState(history.state, "", withoutSource(location.href));
+    // (globalThis: CodeMirror's history() has the plain name here.)
+    globalThis.history.replaceState(
+      globalThis.history.state,
+      "",
+      withoutSource(location.href),
+    );
   return source;
 }
 
@@ -361,6 +366,13 @@ export class Editor {
       }
       const module = await WebAssembly.compile(result.wasm);
       this.built = { name, source, module };
+      if (this.page.steps()) {
+        this.say(
+          `${name} compilato. Passo per passo mostra ancora solo l'esercizio com'era: ` +
+            "con «Esecuzione normale» il programma modificato va nella console.",
+        );
+        return;
+      }
       this.say(
         diagnostics.length
           ? `${name} compilato, con avvisi: in esecuzione.`

@@ -37,7 +37,7 @@ extern "C" {
 [[noreturn]] void __ubsan_handle_divrem_overflow_abort(const void* data, std::uintptr_t,
                                                         std::uintptr_t)
 {
-    fail(data, "una divisione per zero (o un risultato che non sta nel suo tipo)");
+    fail(data, "una divisione per zero");
 }
 
 [[noreturn]] void __ubsan_handle_out_of_bounds_abort(const void* data, std::uintptr_t)

@@ -12,3 +12,7 @@ add_test(NAME editor_browser
 set_tests_properties(editor_browser PROPERTIES
     ENVIRONMENT "WEB_SITE_DIR=${WEB_SITE_DIR}"
     LABELS browser REQUIRED_FILES ${WEB_SITE_DIR}/editor.js)
+# The link's and the kept edits' code, and clang's messages read at their places (label node).
+add_test(NAME editor_share
+         COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/editor-share.test.mjs)
+set_tests_properties(editor_share PROPERTIES LABELS node)
