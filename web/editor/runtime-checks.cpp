@@ -35,7 +35,7 @@ struct SourceLocation {
 extern "C" {
 
 [[noreturn]] void __ubsan_handle_divrem_overflow_abort(const void* data, std::uintptr_t,
-                                                        std::uintptr_t)
+                                                       std::uintptr_t)
 {
     fail(data, "una divisione per zero");
 }
