@@ -4,7 +4,8 @@
 // terminal (median), and each stage of a build under Node. Fails on a real error, never on a
 // figure. node web/editor/bench.mjs SITE [ROUNDS]
 import { readFileSync } from "node:fs";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import process from "node:process";
 import { chromium } from "playwright-core";
 import { CHROMIUM_ARGUMENTS, findChromium } from "../chromium.mjs";
@@ -56,8 +57,10 @@ row(
 
 // Under Node: each stage of a build, as the compiler's thread runs it.
 say("building under Node");
-const { runClang } = await import(join(folder, "bundle.js"));
-const { default: binaryen } = await import(join(folder, "binaryen.js"));
+const { runClang } = await import(pathToFileURL(resolve(folder, "bundle.js")));
+const { default: binaryen } = await import(
+  pathToFileURL(resolve(folder, "binaryen.js"))
+);
 const flags = JSON.parse(readFileSync(join(folder, "flags.json"), "utf8"));
 const stages = { compile: [], link: [], asyncify: [] };
 await buildProgram(exercise, { runClang, binaryen, flags });
@@ -88,14 +91,22 @@ const browser = await chromium.launch({
 });
 const context = await browser.newContext();
 context.setDefaultTimeout(300_000);
+// Each change of the page's two status lines, with its time (the editor's exists once it opens).
 function watch() {
   const times = (globalThis.benchTimes = []);
-  for (const id of ["stato", "stato-modifica"]) {
-    const line = document.getElementById(id);
-    new MutationObserver(() =>
-      times.push({ id, text: line.textContent, at: performance.now() }),
-    ).observe(line, { childList: true, characterData: true, subtree: true });
-  }
+  const last = {};
+  new MutationObserver(() => {
+    for (const id of ["stato", "stato-modifica"]) {
+      const text = document.getElementById(id)?.textContent;
+      if (text === undefined || text === last[id]) continue;
+      last[id] = text;
+      times.push({ id, text, at: performance.now() });
+    }
+  }).observe(document.body, {
+    childList: true,
+    characterData: true,
+    subtree: true,
+  });
 }
 async function waitFor(page, id, pattern, after) {
   const handle = await page.waitForFunction(
@@ -107,6 +118,10 @@ async function waitFor(page, id, pattern, after) {
   );
   return handle.jsonValue();
 }
+const now = (page) => page.evaluate(() => performance.now());
+
+// The page at somma_cicli, its first run ended; resolves to {page, opened}: when Modifica was
+// pressed.
 async function openEditor() {
   const page = await context.newPage();
   await page.goto(`${host.url}#somma_cicli`);
@@ -114,33 +129,38 @@ async function openEditor() {
     document.getElementById("stato").textContent.includes("terminato"),
   );
   await page.evaluate(watch);
+  const opened = await now(page);
   await page.click("#modifica");
   await page.waitForSelector(".cm-content");
-  return page;
+  return { page, opened };
 }
-const now = (page) => page.evaluate(() => performance.now());
 
 try {
   say("the compiler fetched from the local host");
-  let page = await openEditor();
-  await page.click("#compila");
+  let { page } = await openEditor();
   await page.waitForSelector("#scarica-compilatore");
   let start = await now(page);
   await page.click("#scarica-compilatore");
-  let ready = await waitFor(page, "stato-modifica", /^Compilazione/, start);
-  let built = await waitFor(page, "stato-modifica", /compilato:/, ready);
+  let ready = await waitFor(page, "stato-modifica", /pronto/, start);
   row("The compiler ready, from the local host", ms(ready - start));
-  row("The first build once it is ready", ms(built - ready), "<= 3 s");
+  start = await now(page);
+  await page.click("#compila");
+  let built = await waitFor(page, "stato-modifica", /compilato:/, start);
+  row("The first build once it is ready", ms(built - start), "<= 3 s");
   await page.close();
 
   say("the compiler from the browser's cache");
-  page = await openEditor();
+  let opened;
+  ({ page, opened } = await openEditor());
+  ready = await waitFor(page, "stato-modifica", /pronto/, opened);
+  row(
+    "The compiler ready, from the cache (a second visit), from Modifica pressed",
+    ms(ready - opened),
+  );
   start = await now(page);
   await page.click("#compila");
-  ready = await waitFor(page, "stato-modifica", /^Compilazione/, start);
-  built = await waitFor(page, "stato-modifica", /compilato:/, ready);
-  row("The compiler ready, from the cache (a second visit)", ms(ready - start));
-  row("Its first build", ms(built - ready));
+  built = await waitFor(page, "stato-modifica", /compilato:/, start);
+  row("Its first build", ms(built - start));
 
   say(`${rounds} edits built and run`);
   const builds = [];

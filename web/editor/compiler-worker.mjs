@@ -8,12 +8,29 @@ import { buildProgram } from "./toolchain.mjs";
 
 const FOLDER = new URL("toolchain/", self.location.href);
 const CACHE_PREFIX = "modifica-";
+const WARM_UP = `#include "console.h"
+int main() { for (int i = 0; i < 3; i++) console::write(console::ask("")); }
+`;
 let tools = null;
 // The browser's own fetch: the compiler's script is given fetcher()'s in its place.
 const networkFetch = self.fetch.bind(self);
 
-// Each toolchain file, from the cache or else the network (then kept); the bytes that come are
-// counted for the progress the page shows.
+// The bytes of a response read, each chunk counted.
+async function readCounted(response, counted) {
+  const reader = response.body.getReader();
+  const chunks = [];
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return chunks;
+    chunks.push(value);
+    counted(value.length);
+  }
+}
+
+// Each toolchain file, from the cache or else the network (then kept, its bytes counted for the
+// progress the page shows). The cache's own response is given, with its address, by which the
+// browser may keep a module's compiled code for the next visit; a .wasm file that the host did
+// not send as WebAssembly is given again as one, to be compiled as it streams.
 function fetcher(cache, counted) {
   return async (url) => {
     const address = String(url);
@@ -22,24 +39,28 @@ function fetcher(cache, counted) {
       response = await networkFetch(address);
       if (!response.ok)
         throw new Error(`${address.split("/").pop()}: ${response.status}`);
-      if (cache) await cache.put(address, response.clone());
+      if (!cache)
+        return new Response(new Blob(await readCounted(response, counted)), {
+          headers: { "Content-Type": typeOf(address, response) },
+        });
+      const kept = cache.put(address, response.clone());
+      await readCounted(response, counted);
+      await kept;
+      response = await cache.match(address);
     }
-    const reader = response.body.getReader();
-    const chunks = [];
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      counted(value.length);
-    }
-    // Compiled as it streams only when served as WebAssembly, which a host may not say.
-    const type = address.endsWith(".wasm")
-      ? "application/wasm"
-      : (response.headers.get("Content-Type") ?? "");
-    return new Response(new Blob(chunks), {
-      headers: { "Content-Type": type },
+    if (typeOf(address, response) === response.headers.get("Content-Type"))
+      return response;
+    return new Response(await response.blob(), {
+      headers: { "Content-Type": typeOf(address, response) },
     });
   };
+}
+
+function typeOf(address, response) {
+  const type = response.headers.get("Content-Type") ?? "";
+  return address.endsWith(".wasm") && !type.startsWith("application/wasm")
+    ? "application/wasm"
+    : type;
 }
 
 // A module from the toolchain's folder, imported from its bytes (so that the cache serves it);
@@ -100,6 +121,9 @@ async function load(manifest) {
       if (key.startsWith(CACHE_PREFIX) && key !== name)
         await self.caches.delete(key);
   tools = { runClang: compiler.runClang, binaryen, flags };
+  // One build before the first that the learner asks for: the compiler's code is then compiled
+  // by the browser's optimising tier, which a first build would otherwise wait for.
+  await buildProgram(WARM_UP, tools);
 }
 
 let loading = null;

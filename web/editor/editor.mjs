@@ -97,6 +97,7 @@ export class Editor {
     this.size = null;
     this.building = false;
     this.build();
+    this.ready().catch(() => {});
   }
 
   build() {
@@ -273,13 +274,21 @@ export class Editor {
     this.status.textContent = text;
   }
 
-  // The toolchain: the first time, after saying what it costs; from the cache, silently.
-  async ready() {
-    if (this.compiler?.loaded) return this.compiler.loaded;
+  // The toolchain: the first time, after saying what it costs; from the cache, silently. Asked
+  // for when the editor opens, so that it loads while the learner edits; a compile waits for it.
+  ready() {
+    if (!this.readying) {
+      this.readying = this.load();
+      this.readying.catch(() => (this.readying = null));
+    }
+    return this.readying;
+  }
+
+  async load() {
     this.size ??= await toolchainSize(this.base);
     const kept = await toolchainKept(this.size.manifest);
     const agreed = kept || this.storage?.getItem(CONSENT_KEY) === "sì";
-    if (!agreed && !(await this.askToFetch())) return Promise.reject(null);
+    if (!agreed && !(await this.askToFetch())) throw null;
     try {
       this.storage?.setItem(CONSENT_KEY, "sì");
     } catch {
@@ -296,7 +305,8 @@ export class Editor {
         ? "Avvio del compilatore…"
         : `Scaricamento del compilatore (circa ${total})…`,
     );
-    return this.compiler.load(this.size.manifest);
+    await this.compiler.load(this.size.manifest);
+    if (!this.building) this.say("Il compilatore è pronto.");
   }
 
   // Says once how much Modifica fetches, and resolves to whether the learner agreed.

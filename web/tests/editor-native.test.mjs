@@ -9,7 +9,8 @@ import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
 import process from "node:process";
 import { buildProgram } from "../editor/toolchain.mjs";
 import { explain } from "../editor/clang-messages.mjs";
@@ -20,8 +21,10 @@ const site = process.env.WEB_SITE_DIR;
 const root = new URL("../..", import.meta.url).pathname;
 const cxx = process.env.CXX || "g++";
 const folder = join(site, "editor/toolchain");
-const { runClang } = await import(join(folder, "bundle.js"));
-const { default: binaryen } = await import(join(folder, "binaryen.js"));
+const { runClang } = await import(pathToFileURL(resolve(folder, "bundle.js")));
+const { default: binaryen } = await import(
+  pathToFileURL(resolve(folder, "binaryen.js"))
+);
 const flags = JSON.parse(readFileSync(join(folder, "flags.json"), "utf8"));
 const tools = { runClang, binaryen, flags };
 const work = mkdtempSync(join(tmpdir(), "modifica-native-"));

@@ -101,12 +101,13 @@ test("Modifica fetches nothing of the compiler before it is pressed, says its si
   await page.waitForFunction(() =>
     document.querySelector(".cm-content").textContent.includes("int main()"),
   );
+  // Modifica asks first, before it fetches anything of the compiler.
+  await page.waitForSelector("#scarica-compilatore");
   await typeSource(
     page,
     exercise.replace("counter <= size; counter++", "counter < size; counter++"),
   );
   await page.click("#compila");
-  await page.waitForSelector("#scarica-compilatore");
   const megabytes = Math.round(
     manifest.files.reduce((sum, file) => sum + file.brotli, 0) / 1e6,
   );
