@@ -415,7 +415,13 @@ export class Editor {
       const button = element("button", {
         type: "button",
         className: `messaggio-${d.severity === "error" ? "errore" : "avviso"}`,
-        textContent: `${d.severity === "error" ? "Errore" : "Avviso"}, ${where}: ${d.italian ?? d.clang}`,
+        textContent: `${d.severity === "error" ? "Errore" : "Avviso"}, ${where}: ${
+          d.italian ??
+          d.clang.replace(
+            /^main\.cpp:\d+:\d+: (fatal error|error|warning): /,
+            "",
+          )
+        }`,
       });
       button.addEventListener("click", () => {
         const at = Math.min(line.from + d.column - 1, line.to);
@@ -436,7 +442,16 @@ export class Editor {
     const sorted = [...new Set(ranges.map((r) => r.from))].map((from) =>
       errorLine.range(from),
     );
-    this.view.dispatch({ effects: setMarks.of(Decoration.set(sorted)) });
+    // The first message's line brought into the editor's view, marked.
+    const first = doc.line(
+      Math.min(Math.max(diagnostics[0].line, 1), doc.lines),
+    );
+    this.view.dispatch({
+      effects: [
+        setMarks.of(Decoration.set(sorted)),
+        EditorView.scrollIntoView(first.from, { y: "center" }),
+      ],
+    });
   }
 
   async share() {

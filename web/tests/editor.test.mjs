@@ -193,6 +193,38 @@ test("an edit that does not compile shows its error at its line and runs nothing
   await page.close();
 });
 
+test("the page takes keys while the compiler works", async () => {
+  const page = await openPage(context);
+  await page.click("#modifica");
+  await page.waitForSelector(".cm-content");
+  const question = page.locator("#scarica-compilatore");
+  await page.waitForFunction(
+    () =>
+      document.getElementById("scarica-compilatore") ||
+      /pronto/.test(document.getElementById("stato-modifica").textContent),
+    null,
+    { timeout: BUILD_DEADLINE },
+  );
+  if (await question.count()) await question.click();
+  await page.waitForFunction(
+    () => /pronto/.test(document.getElementById("stato-modifica").textContent),
+    null,
+    { timeout: BUILD_DEADLINE },
+  );
+  await typeSource(page, exercise.replace("counter = 1;", "counter = 2;"));
+  await page.click("#compila");
+  await page.click("#console");
+  await page.keyboard.type("42");
+  // What the editor says when the keys are on screen, echoed by the exercise still running.
+  const said = await page.waitForFunction(() =>
+    /serie: 42/.test(document.querySelector("#console .xterm-rows").textContent)
+      ? document.getElementById("stato-modifica").textContent
+      : false,
+  );
+  assert.match(await said.jsonValue(), /^Compilazione di somma_serie/);
+  await page.close();
+});
+
 test("an edit that never ends is stopped within 100 ms by Interrompi and by Ctrl-C", async (t) => {
   const page = await openPage(context);
   await page.click("#modifica");
@@ -264,6 +296,9 @@ test("Condividi's link opens the edit in Modifica in a fresh browser, ?passi too
   );
   await typeSource(page, edit);
   await page.click("#condividi");
+  await page.waitForFunction(
+    () => document.getElementById("collegamento-modifica").value,
+  );
   const link = await page.inputValue("#collegamento-modifica");
   assert.match(link, /\?modifica=[A-Za-z0-9_-]+#somma_serie$/);
   await page.close();
