@@ -65,3 +65,18 @@ add_custom_command(OUTPUT ${editor_bundles}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "esbuild: the editor's scripts")
 list(APPEND site_files ${editor_bundles})
+# The licences of what editor.js bundles (CodeMirror and its parts, all MIT), beside it.
+set(EDITOR_LICENSED @codemirror/commands @codemirror/lang-cpp @codemirror/language
+                    @codemirror/state @codemirror/view @lezer/common @lezer/cpp
+                    @lezer/highlight @lezer/lr crelt style-mod w3c-keyname)
+set(editor_licenses)
+foreach(package IN LISTS EDITOR_LICENSED)
+    string(REPLACE "/" "-" flat ${package})
+    string(REPLACE "@" "" flat ${flat})
+    set(license ${SITE}/editor/licenses/${flat}-LICENSE)
+    add_custom_command(OUTPUT ${license}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/${package}/LICENSE ${license}
+        DEPENDS ${NPM_INSTALLED})
+    list(APPEND editor_licenses ${license})
+endforeach()
+list(APPEND site_files ${editor_licenses})

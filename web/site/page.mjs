@@ -219,7 +219,13 @@ stepButton.addEventListener("click", async () => {
 // Modifica pressed, or a link that holds an edited source (?modifica=…, web/editor/share.mjs).
 async function openEditor(link = null) {
   modifyButton.disabled = true;
-  const { Editor, sharedSource } = await import(EDITOR);
+  const loaded = await import(EDITOR).catch(() => null);
+  modifyButton.disabled = !loaded;
+  if (!loaded)
+    return say(
+      "Modifica non è potuta partire: il file editor.js non è arrivato.",
+    );
+  const { Editor, sharedSource } = loaded;
   const given = link && (await sharedSource(link));
   editor = new Editor(document.getElementById("sezione-sorgente"), {
     say,
