@@ -323,7 +323,7 @@ export class Editor {
           textContent:
             `Per compilare, la pagina scarica il compilatore: circa ${megabytes(this.size.brotli)} MB ` +
             "(fino a circa " +
-            `${megabytes(this.size.gzip)} MB se il server non li comprime con brotli), una volta ` +
+            `${megabytes(this.size.gzip)} MB se il server non comprime i file con brotli), una volta ` +
             "sola: poi il browser lo conserva.",
         }),
         yes,
