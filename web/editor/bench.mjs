@@ -75,6 +75,27 @@ for (let round = 0; round < rounds; round++) {
   for (const stage of Object.keys(stages))
     stages[stage].push(built.times[stage]);
 }
+// The step view's build of the exercise's traced copy (the instrumenting, done by the site's
+// build in Node, not included).
+const traced = readFileSync(
+  join(site, "../web/passi/somma_cicli.passi.cpp"),
+  "utf8",
+);
+const tracedTimes = [];
+for (let round = 0; round < Math.min(rounds, 3); round++) {
+  const start = performance.now();
+  const built = await buildProgram(
+    traced,
+    { runClang, binaryen, flags },
+    { traced: true },
+  );
+  if (!built.ok) throw new Error(built.stderr);
+  tracedTimes.push(performance.now() - start);
+}
+row(
+  "A traced copy built with the recorder under Node, instrumenting not included (median)",
+  ms(median(tracedTimes)),
+);
 row(
   "A build's stages under Node (median)",
   Object.entries(stages)

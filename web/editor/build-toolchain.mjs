@@ -19,7 +19,14 @@ import { createHash } from "node:crypto";
 import { runClang, runLLVM } from "@yowasp/clang";
 import { CONSOLE_DIR } from "./toolchain.mjs";
 
-const [out, flagsFile, consoleDir, ...consoleSources] = process.argv.slice(2);
+const [out, flagsFile, consoleDir, ...rest] = process.argv.slice(2);
+// --recorder=FILE: the step view's recorder (built into libpassi.a); --header=FILE: a header it
+// and a traced main include, kept in the compiler's tree beside console.h.
+const option = (name) =>
+  rest.filter((a) => a.startsWith(name)).map((a) => a.slice(name.length));
+const recorderSources = option("--recorder=");
+const extraHeaders = option("--header=");
+const consoleSources = rest.filter((a) => !a.startsWith("--"));
 if (!consoleSources.length) {
   process.stderr.write(
     "usage: node build-toolchain.mjs OUT_DIR FLAGS_JSON CONSOLE_DIR CONSOLE_SOURCE...\n",
@@ -97,6 +104,32 @@ const objects = sources.map((source) => source.replace(/\.cpp$/, ".o"));
 tree = await run(runLLVM, ["ar", "qcs", "libconsole.a", ...objects], tree);
 const library = tree["libconsole.a"];
 
+// The step view's recorder, compiled as web/stepview/stepview.cmake compiles it.
+const recorderFiles = { ...consoleFiles };
+for (const file of [...recorderSources, ...extraHeaders])
+  recorderFiles[basename(file)] = readFileSync(file);
+const recorderNames = recorderSources.map((source) => basename(source));
+let recorder = null;
+if (recorderNames.length) {
+  const built = await run(
+    runClang,
+    ["clang++", ...flags.compile, "-c", ...recorderNames],
+    recorderFiles,
+  );
+  recorder = (
+    await run(
+      runLLVM,
+      [
+        "ar",
+        "qcs",
+        "libpassi.a",
+        ...recorderNames.map((name) => name.replace(/\.cpp$/, ".o")),
+      ],
+      built,
+    )
+  )["libpassi.a"];
+}
+
 // The headers and libraries that a main including all of HEADERS opens: clang's list of the
 // headers it read, wasm-ld's of the files it linked.
 const probe = `${HEADERS.map((h) => `#include ${h.startsWith("<") ? h : `"${h}"`}`).join("\n")}
@@ -161,6 +194,9 @@ for (const path of new Set([...headers, ...libraries])) {
 const consoleInside = CONSOLE_DIR.slice("/usr/".length);
 kept.set(`${consoleInside}/console.h`, consoleFiles["console.h"]);
 kept.set(`${consoleInside}/libconsole.a`, library);
+if (recorder) kept.set(`${consoleInside}/libpassi.a`, recorder);
+for (const file of extraHeaders)
+  kept.set(`${consoleInside}/${basename(file)}`, readFileSync(file));
 
 mkdirSync(out, { recursive: true });
 const files = [];

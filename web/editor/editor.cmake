@@ -5,6 +5,8 @@
 find_program(NODE node REQUIRED)
 set(EDITOR_DIR ${CMAKE_CURRENT_SOURCE_DIR}/editor)
 set(TOOLCHAIN_DIR ${SITE}/editor/toolchain)
+# Where the console library and the recorder lie in the compiler's file tree (toolchain.mjs).
+set(TOOLCHAIN_CONSOLE_DIR /usr/console)
 
 # The ordinary build's options, for an edited main to be built as the shipped programs are:
 # the compile options of every program, the loops kept (CLANG_LOOP_OPTIONS), the console's link
@@ -28,8 +30,15 @@ json_array(main_json ${loop_options} -fno-finite-loops
 json_array(link_json ${target} ${cxx_flags} ${CONSOLE_WASI_LINK_OPTIONS})
 string(REPLACE "," ";" waiting_imports "${WAITING_IMPORTS}")
 json_array(waiting_json ${waiting_imports})
+# A traced main (the step view's), as stepview.cmake builds one: the recorder's header included,
+# multi-exit loops unrolled, linked without -O, its step imports waiting too.
+json_array(traced_json -include ${TOOLCHAIN_CONSOLE_DIR}/trace.h
+           "-mllvm" "-unroll-runtime-multi-exit=true")
+separate_arguments(plain_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+json_array(traced_link_json ${target} ${plain_flags} ${CONSOLE_WASI_LINK_OPTIONS})
+json_array(traced_waiting_json ${waiting_imports} passi.step passi.passes)
 set(TOOLCHAIN_FLAGS ${CMAKE_CURRENT_BINARY_DIR}/editor/flags.json)
-file(GENERATE OUTPUT ${TOOLCHAIN_FLAGS} CONTENT "{\"compile\": ${compile_json}, \"main\": ${main_json}, \"link\": ${link_json}, \"waitingImports\": ${waiting_json}}\n")
+file(GENERATE OUTPUT ${TOOLCHAIN_FLAGS} CONTENT "{\"compile\": ${compile_json}, \"main\": ${main_json}, \"link\": ${link_json}, \"waitingImports\": ${waiting_json}, \"traced\": ${traced_json}, \"tracedLink\": ${traced_link_json}, \"tracedWaitingImports\": ${traced_waiting_json}}\n")
 
 # The console library built by the page's clang, the compiler's tree and files, compressed.
 file(READ ${CMAKE_BINARY_DIR}/console-sources.txt console_sources)
@@ -40,8 +49,11 @@ file(GLOB console_headers ${PROJECT_SOURCE_DIR}/console/*.h)
 add_custom_command(OUTPUT ${TOOLCHAIN_DIR}/toolchain.json ${TOOLCHAIN_DIR}/flags.json
     COMMAND ${NODE} ${EDITOR_DIR}/build-toolchain.mjs ${TOOLCHAIN_DIR} ${TOOLCHAIN_FLAGS}
             ${PROJECT_SOURCE_DIR}/console ${console_sources} ${EDITOR_DIR}/runtime-checks.cpp
+            --recorder=${STEPVIEW_DIR}/trace.cpp --header=${STEPVIEW_DIR}/trace.h
+            --header=${RECORD_LAYOUT}
     DEPENDS ${EDITOR_DIR}/build-toolchain.mjs ${EDITOR_DIR}/toolchain.mjs
-            ${EDITOR_DIR}/runtime-checks.cpp
+            ${EDITOR_DIR}/runtime-checks.cpp ${STEPVIEW_DIR}/trace.cpp ${STEPVIEW_DIR}/trace.h
+            ${RECORD_LAYOUT}
             ${EDITOR_DIR}/LLVM-LICENSE.txt ${TOOLCHAIN_FLAGS} ${console_sources}
             ${console_headers} ${NPM_INSTALLED}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

@@ -71,8 +71,14 @@ export function asyncify(binaryen, wasm, waitingImports) {
 // Builds the program of `source` (main.cpp's text). tools: {runClang} (@yowasp/clang's, whose
 // file tree holds the console library), binaryen, flags (flags.json's). Resolves to
 // {ok: true, wasm, stderr, times} or {ok: false, stderr, times}: clang's messages (its warnings
-// too), and the milliseconds of each stage. `now` is the clock, performance.now by default.
-export async function buildProgram(source, { runClang, binaryen, flags }) {
+// too), and the milliseconds of each stage. With `traced`, `source` is the step view's traced
+// copy of a main (web/stepview/instrument.mjs), built with its recorder as stepview.cmake builds
+// the shipped ones.
+export async function buildProgram(
+  source,
+  { runClang, binaryen, flags },
+  { traced = false } = {},
+) {
   const now = () => performance.now();
   const times = {};
   let start = now();
@@ -82,6 +88,7 @@ export async function buildProgram(source, { runClang, binaryen, flags }) {
       "clang++",
       ...flags.compile,
       ...flags.main,
+      ...(traced ? flags.traced : []),
       `-I${CONSOLE_DIR}`,
       "-c",
       SOURCE,
@@ -100,10 +107,11 @@ export async function buildProgram(source, { runClang, binaryen, flags }) {
     runClang,
     [
       "clang++",
-      ...flags.link,
+      ...(traced ? flags.tracedLink : flags.link),
       OBJECT,
       "-o",
       PROGRAM,
+      ...(traced ? [`${CONSOLE_DIR}/libpassi.a`] : []),
       `${CONSOLE_DIR}/libconsole.a`,
     ],
     { [OBJECT]: object },
@@ -114,7 +122,11 @@ export async function buildProgram(source, { runClang, binaryen, flags }) {
   if (!linked.ok || !linkedWasm) return { ok: false, stderr, times };
 
   start = now();
-  const wasm = asyncify(binaryen, linkedWasm, flags.waitingImports);
+  const wasm = asyncify(
+    binaryen,
+    linkedWasm,
+    traced ? flags.tracedWaitingImports : flags.waitingImports,
+  );
   times.asyncify = now() - start;
   return { ok: true, wasm, stderr, times };
 }

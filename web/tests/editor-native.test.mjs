@@ -3,11 +3,19 @@
 // web/editor/toolchain.mjs, as the compiler's thread builds it) and natively with the console
 // library (CXX, g++ by default), both run on the same input from a pipe (the WebAssembly build by
 // web/run-wasi.mjs); their dialogues and exit statuses must be the same, byte for byte. Then what
-// the page does with an edit that does not compile or fails as it runs. WEB_SITE_DIR: the site.
+// the page does with an edit that does not compile or fails as it runs, and the step view's traced
+// copies built by the page's compiler with its recorder. WEB_SITE_DIR: the site.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -16,6 +24,7 @@ import { buildProgram } from "../editor/toolchain.mjs";
 import { explain } from "../editor/clang-messages.mjs";
 import { failureText } from "../editor/failure.mjs";
 import { run } from "../site/runtime.mjs";
+import { realRun } from "./simulated-thread.mjs";
 
 const site = process.env.WEB_SITE_DIR;
 const root = new URL("../..", import.meta.url).pathname;
@@ -401,5 +410,45 @@ test("an edit that does not compile gives clang's errors at their lines, and no 
         Buffer.from(text.slice(0, first.column - 1)).length,
         byteColumn - 1,
       );
+    });
+});
+
+// The step view's traced copies of the mains (made by the web build's instrument.mjs, beside the
+// site: web/stepview/stepview.cmake), built by the page's compiler with its recorder, show the
+// same steps, values and output as the traced programs the site ships.
+test("each traced copy built by the page's compiler steps as the shipped traced program", async (t) => {
+  const copies = join(site, "../web/passi");
+  const built = join(work, "traced-site");
+  mkdirSync(join(built, "programmi"), { recursive: true });
+  const answers = {
+    somma_serie: ["3"],
+    somma_cicli: [],
+    somma_successione: ["2", "5", "-7"],
+    ricerca_zero: ["3", "4", "0"],
+    fino_a_zero: ["4", "x", "0"],
+  };
+  for (const [program, lines] of Object.entries(answers))
+    await t.test(program, async () => {
+      const table = `${program}.passi.json`;
+      copyFileSync(
+        join(site, "programmi", table),
+        join(built, "programmi", table),
+      );
+      const result = await buildProgram(
+        readFileSync(join(copies, `${program}.passi.cpp`), "utf8"),
+        tools,
+        { traced: true },
+      );
+      assert.ok(result.ok, result.stderr);
+      writeFileSync(
+        join(built, "programmi", `${program}.passi.wasm`),
+        result.wasm,
+      );
+      const page = realRun(built, program, lines);
+      const shipped = realRun(site, program, lines);
+      assert.ok(shipped.log.length > 10);
+      assert.deepEqual(page.log, shipped.log);
+      assert.deepEqual(page.output, shipped.output);
+      assert.equal(page.status, shipped.status);
     });
 });
