@@ -89,7 +89,13 @@ const terminalText = (page) =>
 
 test("Modifica fetches nothing of the compiler before it is pressed, says its size, and runs an edit at the terminal", async () => {
   const page = await openPage(context);
-  assert.deepEqual(compilerFiles(), [], "nothing fetched at the page's load");
+  // Nothing of Modifica at the page's load: neither the editor (editor.js, editor.css) nor the
+  // compiler (editor/).
+  assert.deepEqual(
+    requests.filter((path) => path.startsWith("/editor")),
+    [],
+    "nothing fetched at the page's load",
+  );
   await page.click("#modify");
   await page.waitForSelector(".cm-content");
   await page.waitForFunction(() =>
@@ -341,7 +347,7 @@ test("Condividi's link opens the edit in Modifica in a fresh browser, ?passi too
           document.body.classList.contains("step-view-open"),
         );
         // The step view shows the exercise; the edit waits in the editor, in the ordinary view.
-        await opened.click("#passo-per-passo");
+        await opened.click("#step-by-step");
       }
       await opened.locator(".cm-content").waitFor({ state: "visible" });
       assert.equal(await opened.evaluate(holdsEdit), true);
