@@ -1,6 +1,7 @@
 // The site's bundles, each from its entry point, stated here once: esbuild (pinned in
 // package-lock.json) bundles and minifies each into OUTDIR under the entry's name (page.js,
-// worker.js, style.css, stepview.js), names that every static host serves as JavaScript and CSS.
+// worker.js, style.css, stepview.js, editor.js with editor.css, editor/compiler.js), names that
+// every static host serves as JavaScript and CSS.
 // node bundle.mjs OUTDIR [ESBUILD-OPTIONS...], from any folder: web/CMakeLists.txt runs it, and
 // mutation/test-mutant.mjs with the active mutant's banner.
 import { spawnSync } from "node:child_process";
@@ -15,6 +16,8 @@ export const ENTRIES = {
   worker: "runtime/worker.mjs", // a program's thread, with the step view's part of it
   style: "page/style.css", // the page's styles, with xterm.js's and the step view's
   stepview: "stepview/view.mjs", // the step view, loaded when it is opened
+  editor: "editor/editor.mjs", // Modifica's editor and its styles, loaded when it is pressed
+  "editor/compiler": "editor/compiler-worker.mjs", // Modifica's compiler's thread
 };
 
 // Bundles every entry into outdir; resolves to esbuild's exit status.

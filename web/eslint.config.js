@@ -11,20 +11,26 @@ export default [
       "terminal/**/*.mjs",
       "runtime/**/*.mjs",
       "stepview/**/*.mjs",
+      "editor/**/*.mjs",
     ],
     languageOptions: { globals: globals.browser },
   },
   {
-    files: ["runtime/worker.mjs", "stepview/thread.mjs"],
+    files: [
+      "runtime/worker.mjs",
+      "stepview/thread.mjs",
+      "editor/compiler-worker.mjs",
+    ],
     languageOptions: { globals: globals.worker },
   },
-  // The step view's build tools, run by Node.
+  // The build tools, run by Node: the step view's, the page's compiler's.
   {
     files: [
       "*.mjs",
       "*.js",
       "stepview/instrument-build.mjs",
       "stepview/run-traced.mjs",
+      "editor/build-toolchain.mjs",
       "mutation/*.mjs",
     ],
     languageOptions: { globals: globals.node },

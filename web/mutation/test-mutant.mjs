@@ -11,7 +11,14 @@
 // built site) and NATIVE_PROGRAMS_DIR set as for the browser tests. Arguments go to node --test
 // (--test-name-pattern=..., to try a fault planted by hand against a few tests).
 import { spawn } from "node:child_process";
-import { appendFileSync, cpSync, mkdtempSync, rmSync } from "node:fs";
+import {
+  appendFileSync,
+  cpSync,
+  existsSync,
+  mkdtempSync,
+  rmSync,
+  symlinkSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import process from "node:process";
@@ -33,7 +40,15 @@ const site = mkdtempSync(join(tmpdir(), "mutant-site-"));
 let status;
 let firstFailure = ""; // the TAP line of the first test that failed, for the log
 try {
-  cpSync(built, site, { recursive: true });
+  // Modifica's compiler (editor/toolchain/, about 100 MB), which no bundle holds, is linked, not
+  // copied for each mutant.
+  const toolchain = join(built, "editor/toolchain");
+  cpSync(built, site, {
+    recursive: true,
+    filter: (source) => source !== toolchain,
+  });
+  if (existsSync(toolchain))
+    symlinkSync(toolchain, join(site, "editor/toolchain"));
   const mutant = process.env.__STRYKER_ACTIVE_MUTANT__;
   const banner = `globalThis.__stryker__={activeMutant:${JSON.stringify(mutant)}};`;
   // The site's bundles as the build makes them (bundle.mjs), the banner first in each.

@@ -68,7 +68,14 @@ const view = createConsole(
 
 const AGAIN = "Premere «Ricomincia» per avviarlo di nuovo.";
 
-async function launch(name) {
+// Modifica (web/editor/): editor.js, loaded once the button is pressed, makes the source an
+// editor; an edited program that compiled runs in place of the exercise (`edited`, a module).
+const EDITOR = "./editor.js";
+const modifyButton = document.getElementById("modify");
+let editor = null;
+
+async function launch(name, edited = editor?.moduleFor(name)) {
+  if (stepView) edited = null; // the step view runs the exercise's traced build
   current?.end();
   const mine = { name, end() {} };
   current = mine;
@@ -76,12 +83,15 @@ async function launch(name) {
   restart.disabled = false;
   view.begin();
   say(`Avvio di ${name}…`);
-  if (!stepView) void showSource(name);
+  if (editor) void editor.show(name);
+  else if (!stepView) void showSource(name);
   let module;
   try {
-    module = stepView
-      ? await stepView.load(name, (file) => load(name, file))
-      : await load(name);
+    module =
+      edited ??
+      (stepView
+        ? await stepView.load(name, (file) => load(name, file))
+        : await load(name));
   } catch (error) {
     if (current !== mine) return;
     view.end("error");
@@ -128,11 +138,17 @@ async function launch(name) {
         `Non è stato possibile avviare ${name}: il file worker.js non è arrivato, o il server ` +
           "non lo manda come JavaScript. Premere «Ricomincia» per riprovare.",
       );
-    else say(`${name} si è fermato per un errore inatteso. ${AGAIN}`);
+    else if (edited) {
+      // An edited program that failed as it ran: said at the terminal (Modifica).
+      const text = editor.failure(outcome.error);
+      view.show(new TextEncoder().encode(`\r\n${text}\r\n`));
+      say(`${name} ${text.replace(/^Il programma /, "")} ${AGAIN}`);
+    } else say(`${name} si è fermato per un errore inatteso. ${AGAIN}`);
     console.error(outcome.error);
   } else {
     view.end("ended");
-    say(`${name} è terminato. ${AGAIN}`);
+    const failed = edited && editor.endOf(outcome.status); // Modifica
+    say(`${name} ${failed || "è terminato."} ${AGAIN}`);
   }
 }
 
@@ -221,7 +237,31 @@ stepButton.addEventListener("click", async () => {
   stepButton.textContent = open ? "Esecuzione normale" : "Passo per passo";
   if (current) void launch(current.name);
 });
+// Modifica pressed, or a link that holds an edited source (?modifica=…, web/editor/share.mjs).
+async function openEditor(link = null) {
+  modifyButton.disabled = true;
+  const loaded = await import(EDITOR).catch(() => null);
+  modifyButton.disabled = !loaded;
+  if (!loaded)
+    return say(
+      "Modifica non è potuta partire: il file editor.js non è arrivato.",
+    );
+  const { Editor, sharedSource } = loaded;
+  const given = link && (await sharedSource(link));
+  editor = new Editor(document.getElementById("source-section"), {
+    say,
+    run: (name, module) => void launch(name, module),
+    steps: () => Boolean(stepView),
+  });
+  modifyButton.hidden = true;
+  await editor.show(current?.name ?? chosen().name, given);
+}
+modifyButton.addEventListener("click", () => void openEditor());
+const linkedEdit = new URLSearchParams(location.search).has("modifica")
+  ? location.href
+  : null;
 document.documentElement.dataset.page = "ready";
 follow();
+if (linkedEdit) void openEditor(linkedEdit);
 // index.html?passi#NAME opens NAME in the step view.
 if (new URLSearchParams(location.search).has("passi")) stepButton.click();

@@ -14,6 +14,20 @@ const TYPES = {
   ".cpp": "text/plain; charset=utf-8",
 };
 
+async function precompressed(file, accepted) {
+  for (const [encoding, suffix] of [
+    ["br", ".br"],
+    ["gzip", ".gz"],
+  ])
+    if (new RegExp(`\\b${encoding}\\b`).test(accepted))
+      try {
+        return { encoding, body: await readFile(file + suffix) };
+      } catch {
+        // Not beside it: the next, or compressed now.
+      }
+  return null;
+}
+
 // Resolves to {url, faults, close()} once listening on a free port of 127.0.0.1.
 // faults: a Map from a path ("/page.js") to {status, type, delay, body}. With compress, files go
 // gzipped to a browser that takes it, as most hosts send them.
@@ -37,7 +51,16 @@ export async function startServer(root, { compress = false } = {}) {
     }
     status ??= 200;
     const headers = {};
-    if (compress && /gzip/.test(request.headers["accept-encoding"] ?? "")) {
+    const accepted = request.headers["accept-encoding"] ?? "";
+    // A file compressed beside itself (FILE.br, FILE.gz: Modifica's compiler) is sent as it is.
+    const beside =
+      compress && status === 200 && fault.body === undefined
+        ? await precompressed(join(folder, path), accepted)
+        : null;
+    if (beside) {
+      body = beside.body;
+      headers["Content-Encoding"] = beside.encoding;
+    } else if (compress && /gzip/.test(accepted)) {
       body = gzipSync(body ?? "");
       headers["Content-Encoding"] = "gzip";
     }

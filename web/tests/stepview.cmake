@@ -26,9 +26,10 @@ foreach(name IN LISTS EDITED_NAMES)
     set_target_properties(edited_${name}_gdb PROPERTIES
         OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${GDB_PROGRAMS_DIR}/edited)
 endforeach()
-# stepview_test(NAME FILE LABEL REQUIRED [VARIABLE=VALUE...]): node --test web/tests/FILE, with
-# the site folder and the variables given, labelled node or browser, run once REQUIRED is there.
-function(stepview_test name file label required)
+# web_test(NAME FILE LABEL REQUIRED [VARIABLE=VALUE...]): node --test web/tests/FILE, with
+# the site folder and the variables given, labelled node or browser, run once REQUIRED is there
+# (the step view's tests, and Modifica's in editor.cmake).
+function(web_test name file label required)
     add_test(NAME ${name} COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/${file})
     set(environment WEB_SITE_DIR=${WEB_SITE_DIR} ${ARGN})
     set_tests_properties(${name} PROPERTIES
@@ -38,28 +39,28 @@ set(table ${WEB_SITE_DIR}/programmi/somma_serie.steps.json)
 set(bundle ${WEB_SITE_DIR}/stepview.js)
 set(native NATIVE_PROGRAMS_DIR=$<TARGET_FILE_DIR:somma_serie>)
 
-stepview_test(stepview_oracle stepview-oracle.test.mjs node ${table}
-              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} EDITED_TRACED_DIR=${EDITED_TRACED_DIR})
+web_test(stepview_oracle stepview-oracle.test.mjs node ${table}
+         GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} EDITED_TRACED_DIR=${EDITED_TRACED_DIR})
 # The step view's model driven by the real runs of the traced programs, under Node.
-stepview_test(stepview_model stepview-model.test.mjs node ${table})
+web_test(stepview_model stepview-model.test.mjs node ${table})
 # The step view in the page, in headless chromium (label browser, as the page's own test).
-stepview_test(stepview_browser stepview.test.mjs browser ${bundle} ${native})
+web_test(stepview_browser stepview.test.mjs browser ${bundle} ${native})
 # The step view through a lesson's states, in headless chromium.
-stepview_test(stepview_lesson stepview-lesson.test.mjs browser ${bundle} ${native})
+web_test(stepview_lesson stepview-lesson.test.mjs browser ${bundle} ${native})
 # The step view's counted loops under Node: each program with its loops counted, by their copies
 # and by the traced loops, against the uncounted run and the native program (label node).
 find_program(STEPVIEW_CLANG NAMES clang++ clang)
-stepview_test(stepview_count stepview-count.test.mjs node ${table}
-              GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} EDITED_TRACED_DIR=${EDITED_TRACED_DIR}
-              CLANG=${STEPVIEW_CLANG})
+web_test(stepview_count stepview-count.test.mjs node ${table}
+         GDB_PROGRAMS_DIR=${GDB_PROGRAMS_DIR} EDITED_TRACED_DIR=${EDITED_TRACED_DIR}
+         CLANG=${STEPVIEW_CLANG})
 # The code pane's C++ highlighting under Node.
-stepview_test(stepview_highlight highlight.test.mjs node ${WEB_SITE_DIR}/programmi/console.h)
+web_test(stepview_highlight highlight.test.mjs node ${WEB_SITE_DIR}/programmi/console.h)
 # Scrolling inside a pane under Node.
-stepview_test(stepview_scroll scroll.test.mjs node ${PROJECT_SOURCE_DIR}/web/stepview/scroll.mjs)
+web_test(stepview_scroll scroll.test.mjs node ${PROJECT_SOURCE_DIR}/web/stepview/scroll.mjs)
 # The step view's layout at five screen sizes, in a frame, in the dark theme (label browser).
-stepview_test(stepview_layout stepview-layout.test.mjs browser ${bundle})
+web_test(stepview_layout stepview-layout.test.mjs browser ${bundle})
 # The instrumenter's Italian messages at what the step view cannot follow yet, and its plain part
 # run with a browser's globals, under Node.
-stepview_test(stepview_instrument stepview-instrument.test.mjs node
-              ${EDITED_TRACED_DIR}/nested.steps.json
-              CLANG=${STEPVIEW_CLANG} EDITED_TRACED_DIR=${EDITED_TRACED_DIR})
+web_test(stepview_instrument stepview-instrument.test.mjs node
+         ${EDITED_TRACED_DIR}/nested.steps.json
+         CLANG=${STEPVIEW_CLANG} EDITED_TRACED_DIR=${EDITED_TRACED_DIR})
