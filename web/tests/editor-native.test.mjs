@@ -454,5 +454,52 @@ test("each traced copy built by the page's compiler steps as the shipped traced 
       assert.deepEqual(page.log, shipped.log);
       assert.deepEqual(page.output, shipped.output);
       assert.equal(page.status, shipped.status);
+      // At the page's runtime, waiting at each step as the page's thread makes it wait.
+      const tableOf = JSON.parse(
+        readFileSync(join(site, "programmi", table), "utf8"),
+      );
+      assert.deepEqual(
+        await stepsAtPage(result.wasm, tableOf, lines),
+        await stepsAtPage(
+          readFileSync(join(site, "programmi", `${program}.traced.wasm`)),
+          tableOf,
+          lines,
+        ),
+      );
     });
 });
+
+// A traced program run by the page's runtime with the step view's imports (web/stepview/
+// thread.mjs), each step answered "go" once shown: the steps shown and what it wrote.
+async function stepsAtPage(wasm, table, lines) {
+  const { stepImports } = await import("../stepview/thread.mjs");
+  const pending = lines.map((line) => new TextEncoder().encode(`${line}\n`));
+  const steps = [];
+  const written = [];
+  let wake = null;
+  const terminal = {
+    read: () => pending.shift() ?? new Uint8Array(0),
+    discardTypedAhead() {},
+    takeKey: () => true,
+    nextEvent: () => new Promise((resolve) => (wake = resolve)),
+  };
+  globalThis.postMessage = (message) => {
+    if (message.type !== "step") return;
+    assert.ok(steps.length < 100_000, "the steps shown are bounded");
+    steps.push(message.record.step);
+    queueMicrotask(() => {
+      terminal.stepMessage({ type: "go" });
+      wake?.();
+    });
+  };
+  try {
+    const status = await run(await WebAssembly.compile(wasm), {
+      write: (bytes) => written.push(...bytes),
+      terminal,
+      moreImports: (given) => stepImports({ ...given, terminal, table }),
+    });
+    return { status, steps, output: Uint8Array.from(written) };
+  } finally {
+    delete globalThis.postMessage;
+  }
+}
