@@ -1,6 +1,8 @@
 // Stryker over the page's own modules against the browser tests (./run starts it). Stryker's
 // command runner starts test-mutant.mjs once for each mutant, in a sandbox copy of web/; it
 // knows no coverage, so every mutant runs the browser tests, ten copies at once.
+import { sandboxAndReports } from "./node-test-config.mjs";
+
 const site = [
   "page/page.mjs",
   "page/choice.mjs",
@@ -48,10 +50,5 @@ export default {
   // several times its first run, and a fault whose tests merely ran slowly would count as caught:
   // MUTATION_TIMEOUT_MS raises it.
   timeoutMS: Number(process.env.MUTATION_TIMEOUT_MS ?? 30_000),
-  tempDirName: `../build/stryker-tmp/${report}`,
-  cleanTempDir: true,
-  reporters: ["clear-text", "progress", "json", "html"],
-  jsonReporter: { fileName: `../build/mutation/${report}.json` },
-  htmlReporter: { fileName: `../build/mutation/${report}.html` },
-  clearTextReporter: { allowColor: false, logTests: false },
+  ...sandboxAndReports(report),
 };
